@@ -1,0 +1,125 @@
+// Cost of one run-mode tick. Run the release build:
+//   ./build/release/bench/tick_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
+#include "Tick.h"
+#include "test/RecordingBackends.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<std::size_t> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace trelvane {
+namespace {
+
+// Counts events and forgets them, as cheaply as an injector can.
+class CountingInjector final : public KeyInjector, public Waiter {
+public:
+    bool isAvailable() const override { return true; }
+    void sendInput(const KeyboardInput& input) override {
+        benchmark::DoNotOptimize(input);
+        ++events;
+    }
+    void keybdEvent(std::uint8_t, std::uint8_t, std::uint32_t, std::uintptr_t) override {
+        ++events;
+    }
+    void wait(std::uint32_t) override {}
+    std::size_t events = 0;
+};
+
+// Always reads the same position.
+class FixedReader final : public StickReader {
+public:
+    FixedReader(std::uint32_t x, std::uint32_t y) : m_sample{x, y, 0, 0} {}
+    bool isAvailable() const override { return true; }
+    bool read(std::int16_t, StickSample& sample) override {
+        sample = m_sample;
+        return true;
+    }
+
+private:
+    StickSample m_sample;
+};
+
+struct Rig {
+    Rig(std::uint32_t x, std::uint32_t y) : reader(x, y) {
+        host.attach(shifter);
+        shifter.resetAll();
+    }
+    RecordingHost host;
+    Shifter shifter{host};
+    CountingInjector injector;
+    FixedReader reader;
+    KeyOutput out{shifter.settings(), injector, injector};
+    TickCycle tick{shifter, reader, out};
+};
+
+void report(benchmark::State& state, const Rig& rig, std::size_t allocationsBefore) {
+    const double ticks = static_cast<double>(state.iterations());
+    state.counters["allocs/tick"] =
+        static_cast<double>(g_allocations.load() - allocationsBefore) / ticks;
+    state.counters["events/tick"] = static_cast<double>(rig.injector.events) / ticks;
+}
+
+// Stick resting in gear 3, press and hold: no key event, nothing to redraw.
+void BM_TickRestingInGear(benchmark::State& state) {
+    Rig rig(30000, 2000);
+    rig.tick.tick(); // enter the gear and build the readout once
+    rig.injector.events = 0;
+    const std::size_t before = g_allocations.load();
+    for (auto _ : state) {
+        rig.tick.tick();
+    }
+    report(state, rig, before);
+}
+BENCHMARK(BM_TickRestingInGear);
+
+// Stick resting in neutral, press and hold, stick that stays put: seven key-ups a tick.
+void BM_TickRestingInNeutral(benchmark::State& state) {
+    Rig rig(32767, 32767);
+    rig.tick.tick();
+    rig.injector.events = 0;
+    const std::size_t before = g_allocations.load();
+    for (auto _ : state) {
+        rig.tick.tick();
+    }
+    report(state, rig, before);
+}
+BENCHMARK(BM_TickRestingInNeutral);
+
+// A tick that enters gear 3 from the armed state and presses its key.
+void BM_TickPressingGear(benchmark::State& state) {
+    Rig rig(30000, 2000);
+    rig.tick.tick();
+    rig.injector.events = 0;
+    const std::size_t before = g_allocations.load();
+    for (auto _ : state) {
+        rig.shifter.latch = ShiftLatch{kFalse, kTrue};
+        rig.tick.tick();
+    }
+    report(state, rig, before);
+}
+BENCHMARK(BM_TickPressingGear);
+
+} // namespace
+} // namespace trelvane
+
+BENCHMARK_MAIN();

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace trelvane {
+
+struct StickSample;
+
+// Flags of a keyboard event, with the values of the Windows input interface.
+namespace keyevent {
+constexpr std::uint32_t ExtendedKey = 1;
+constexpr std::uint32_t KeyUp = 2;
+constexpr std::uint32_t ScanCode = 8;
+} // namespace keyevent
+
+// One synthetic keyboard event, laid out field for field like the Windows
+// KEYBDINPUT inside an INPUT record of type 1 (keyboard).
+struct KeyboardInput {
+    std::uint32_t type = 1;
+    std::uint16_t wVk = 0;
+    std::uint16_t wScan = 0;
+    std::uint32_t dwFlags = 0;
+    std::uint32_t time = 0;
+    std::uintptr_t dwExtraInfo = 0;
+
+    friend bool operator==(const KeyboardInput&, const KeyboardInput&) = default;
+};
+
+// Reads one joystick; fills the sample and says whether the read succeeded.
+class StickReader {
+public:
+    virtual ~StickReader() = default;
+    virtual bool isAvailable() const = 0;
+    virtual bool read(std::int16_t deviceId, StickSample& sample) = 0;
+};
+
+// Puts synthetic key events into the input of the focused application.
+class KeyInjector {
+public:
+    virtual ~KeyInjector() = default;
+    virtual bool isAvailable() const = 0;
+    // One event, as SendInput with a count of one.
+    virtual void sendInput(const KeyboardInput& input) = 0;
+    // One event, as keybd_event.
+    virtual void keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
+                            std::uintptr_t extraInfo) = 0;
+};
+
+// Blocks the one thread for a number of milliseconds.
+class Waiter {
+public:
+    virtual ~Waiter() = default;
+    virtual void wait(std::uint32_t milliseconds) = 0;
+};
+
+// What the engine asks of the window that shows it.
+class ShifterHost {
+public:
+    virtual ~ShifterHost() = default;
+    // The zone map refresh: the reverse-zone rule, then the zone labels.
+    virtual void refreshZoneMap() = 0;
+    // Shows or hides the "R" button of the zone selector.
+    virtual void setReverseSelectorVisible(bool visible) = 0;
+    // A modal message box with an OK button only.
+    virtual void showMessage(const std::string& text) = 0;
+    // Gives the device-id field a new text; its change rule runs when the text changes.
+    virtual void setDeviceIdText(const std::string& text) = 0;
+    virtual std::string deviceIdText() const = 0;
+    // Whether the "Modify Zones" toggle is down.
+    virtual bool zoneEditingOn() const = 0;
+    // One step of zone editing, run by a tick instead of the gear state machine.
+    virtual void zoneEditStep() = 0;
+};
+
+} // namespace trelvane

@@ -1,0 +1,143 @@
+#include "Tick.h"
+
+#include "NumberReading.h"
+
+#include <charconv>
+
+namespace trelvane {
+
+namespace {
+
+void appendNumber(std::string& out, std::uint32_t value) {
+    char buf[16];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    out.append(buf, end);
+}
+
+} // namespace
+
+void formatReadout(const StickSample& sample, std::string& out) {
+    // Readout numbers carry one leading blank when not negative.
+    out.clear();
+    out += "X:  ";
+    appendNumber(out, sample.X);
+    out += "\rY:  ";
+    appendNumber(out, sample.Y);
+    if ((sample.Buttons & kButton1) != 0) {
+        out += "\rButton 1 / 按钮1";
+    }
+    if ((sample.Buttons & kButton2) != 0) {
+        out += "\rButton 2 / 按钮2";
+    }
+}
+
+TickCycle::TickCycle(Shifter& shifter, StickReader& reader, KeyOutput& output)
+    : m_shifter(shifter), m_reader(reader), m_output(output) {
+    // Large enough for the longest readout, so rebuilding it never allocates.
+    m_readout.reserve(96);
+    formatReadout(m_shifter.sample, m_readout);
+    m_shownX = m_shifter.sample.X;
+    m_shownY = m_shifter.sample.Y;
+    m_shownButtons = m_shifter.sample.Buttons & (kButton1 | kButton2);
+}
+
+void TickCycle::updateReadout() {
+    const StickSample& s = m_shifter.sample;
+    const std::uint32_t buttons = s.Buttons & (kButton1 | kButton2);
+    if (s.X == m_shownX && s.Y == m_shownY && buttons == m_shownButtons) {
+        return;
+    }
+    m_shownX = s.X;
+    m_shownY = s.Y;
+    m_shownButtons = buttons;
+    formatReadout(s, m_readout);
+}
+
+void TickCycle::tick() {
+    Shifter& sh = m_shifter;
+    m_lastReadOk = m_reader.read(sh.settings().DeviceId, sh.sample);
+
+    // Marker: 200 twips square, centred on (X / 20, Y / 20).
+    m_markerLeft = static_cast<std::int32_t>(roundHalfEven(sh.sample.X / 20.0 - 100.0));
+    m_markerTop = static_cast<std::int32_t>(roundHalfEven(sh.sample.Y / 20.0 - 100.0));
+    updateReadout();
+
+    ShifterHost& host = sh.host();
+    if (!host.zoneEditingOn()) {
+        // No key event may come from a position that was not read: with no
+        // joystick the held sample is all zero, which lies in gear zone 1.
+        if (m_lastReadOk) {
+            unsigned hit = 0;
+            for (int i = 0; i < kZoneCount; ++i) {
+                hit |= sh.isInZone(i, sh.sample) ? 1u << i : 0u;
+            }
+            runGearStateMachine(hit);
+        }
+    } else {
+        host.zoneEditStep();
+    }
+}
+
+void TickCycle::runGearStateMachine(unsigned zonesHit) {
+    // Zones cannot change within a tick, so one scan serves every test below.
+    ShiftLatch& latch = m_shifter.latch;
+    const ShifterSettings& s = m_shifter.settings();
+    const bool hold = s.PressMode == PressMode::PressAndHold;
+
+    if ((zonesHit & 1u) != 0) {
+        if (s.NeutralKey && latch.InsideZone == kFalse) {
+            m_output.pressScanKey(kNeutralScanCode);
+        }
+        latch.FromNeutral = kTrue;
+        latch.InsideZone = kTrue;
+        if (!s.AutoCentre && hold) {
+            releaseAllGears();
+        }
+    }
+    for (int g = 1; g < kZoneCount; ++g) {
+        if ((zonesHit & (1u << g)) == 0) {
+            continue;
+        }
+        if (hold && s.AutoCentre && latch.FromNeutral == kTrue) {
+            releaseAllGears();
+        }
+        if (latch.InsideZone == kFalse && latch.FromNeutral == kTrue) {
+            pressGear(g);
+        }
+        latch.FromNeutral = kFalse;
+        latch.InsideZone = kTrue;
+        if (s.PressMode == PressMode::PressThenRelease) {
+            releaseGear(g);
+        }
+    }
+    if (zonesHit == 0) {
+        latch.InsideZone = kFalse;
+    }
+}
+
+void TickCycle::releaseAllGears() {
+    for (int g = 1; g < kZoneCount; ++g) {
+        releaseGear(g);
+    }
+}
+
+void TickCycle::pressGear(int gear) {
+    const auto i = static_cast<std::size_t>(gear);
+    if (m_shifter.settings().LfsMode) {
+        m_output.pressVirtualKey(m_shifter.keys.VirtualKeyTable[i]);
+    } else {
+        m_output.pressScanKey(m_shifter.keys.ScanKeyTable[i]);
+    }
+}
+
+void TickCycle::releaseGear(int gear) {
+    const auto i = static_cast<std::size_t>(gear);
+    if (m_shifter.settings().LfsMode) {
+        m_output.sendVirtualKeyEvent(m_shifter.keys.VirtualKeyTable[i], keyevent::KeyUp);
+    } else {
+        m_output.releaseScanKey(m_shifter.keys.ScanKeyTable[i]);
+    }
+}
+
+} // namespace trelvane

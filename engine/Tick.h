@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Interfaces.h"
+#include "Module_sendInput.h"
+#include "v9module.h"
+
+#include <cstdint>
+#include <string>
+
+namespace trelvane {
+
+// The neutral key is always scan code 11 (the top-row 0 key), whatever the key
+// tables and the LFS mode say.
+constexpr std::int32_t kNeutralScanCode = 11;
+
+// One cycle of the program, run by the window's 1 ms timer: read the stick, place
+// the marker, rewrite the position readout, then either run the gear state machine
+// or hand the cycle to zone editing.
+class TickCycle {
+public:
+    TickCycle(Shifter& shifter, StickReader& reader, KeyOutput& output);
+
+    void tick();
+
+    // Caption of the position readout (Label1), CR-separated lines.
+    const std::string& readout() const { return m_readout; }
+    // Left and top of the stick marker (Labelx) in twips.
+    std::int32_t markerLeft() const { return m_markerLeft; }
+    std::int32_t markerTop() const { return m_markerTop; }
+    // Whether the last joystick read succeeded.
+    bool lastReadSucceeded() const { return m_lastReadOk; }
+
+private:
+    void updateReadout();
+    void runGearStateMachine(unsigned zonesHit);
+    void releaseAllGears();
+    void pressGear(int gear);
+    void releaseGear(int gear);
+
+    Shifter& m_shifter;
+    StickReader& m_reader;
+    KeyOutput& m_output;
+    std::string m_readout;
+    std::uint32_t m_shownX = 0;
+    std::uint32_t m_shownY = 0;
+    std::uint32_t m_shownButtons = 0;
+    std::int32_t m_markerLeft = 0;
+    std::int32_t m_markerTop = 0;
+    bool m_lastReadOk = false;
+};
+
+// The readout text for one sample: "X:  1234", CR, "Y:  0", and a line for each of
+// the two buttons held.
+void formatReadout(const StickSample& sample, std::string& out);
+
+} // namespace trelvane

@@ -1,0 +1,142 @@
+#include "v9module.h"
+
+#include "NumberReading.h"
+
+namespace trelvane {
+
+const char* const kInvalidReverseZoneMessage =
+    "R GEZ is invalid, please check the last loaded .cfg.\r\r"
+    "R档GEZ数据有误，请检查最后次载入的.cfg文件。";
+
+namespace {
+
+// Layout of the default zones: edge width, neutral top, full axis.
+constexpr std::int32_t kEdge = 5000;
+constexpr std::int32_t kNeutralTop = 30000;
+constexpr std::int32_t kAxis = 65535;
+
+enum class ZoneSigns { AllOn, AllOff, Mixed };
+
+ZoneSigns signsOf(const Zone& z) {
+    const int negatives = (z.XMAX < 0) + (z.XMIN < 0) + (z.YMAX < 0) + (z.YMIN < 0);
+    if (negatives == 0) {
+        return ZoneSigns::AllOn;
+    }
+    return negatives == 4 ? ZoneSigns::AllOff : ZoneSigns::Mixed;
+}
+
+} // namespace
+
+void switchZone(Zone& zone) {
+    zone.XMAX = ~zone.XMAX;
+    zone.XMIN = ~zone.XMIN;
+    zone.YMAX = ~zone.YMAX;
+    zone.YMIN = ~zone.YMIN;
+}
+
+void Shifter::setDeviceId(std::int16_t id) {
+    m_settings.DeviceId = id;
+}
+
+void Shifter::setPressMode(PressMode mode) {
+    m_settings.PressMode = mode;
+}
+
+void Shifter::setAutoCentre(bool on) {
+    if (m_settings.AutoCentre == on) {
+        return;
+    }
+    m_settings.AutoCentre = on;
+    if (on) {
+        setNeutralKey(false);
+        setNeutralKeyEnabled(false);
+    } else {
+        setNeutralKeyEnabled(true);
+    }
+}
+
+void Shifter::setLfsMode(bool on) {
+    if (m_settings.LfsMode == on) {
+        return;
+    }
+    m_settings.LfsMode = on;
+    if (on) {
+        setPressMode(PressMode::PressAndHold);
+        setNeutralKey(false);
+    }
+}
+
+void Shifter::setNeutralKey(bool on) {
+    m_settings.NeutralKey = on;
+}
+
+void Shifter::setNeutralKeyEnabled(bool on) {
+    m_settings.NeutralKeyEnabled = on;
+}
+
+void Shifter::setReverseGear(bool on) {
+    if (m_settings.ReverseGear == on) {
+        return;
+    }
+    m_settings.ReverseGear = on;
+    m_host.refreshZoneMap();
+}
+
+bool Shifter::isOutsideAllZones(const StickSample& s) const {
+    // Every zone is tested, switched-off ones included, where the test always fails.
+    int count = 0;
+    for (int i = 0; i < kZoneCount; ++i) {
+        count += isInZone(i, s) ? 1 : 0;
+    }
+    return count == 0;
+}
+
+void Shifter::loadZoneDefaults() {
+    constexpr std::int32_t E = kEdge, N = kNeutralTop, M = kAxis;
+    // Stored order: XMAX, XMIN, YMAX, YMIN.
+    zones[0] = {M, 0, M - N, N};
+    zones[1] = {E, 0, E, 0};
+    zones[2] = {E, 0, M, M - E};
+    zones[3] = {M - 2 * E, 2 * E, E, 0};
+    zones[4] = {M - 2 * E, 2 * E, M, M - E};
+    zones[5] = {M, M - E, E, 0};
+    zones[6] = {M, M - E, M, M - E};
+    zones[7] = {M - 2 * E, M - 3 * E, M - E, M - 2 * E};
+}
+
+void Shifter::applyReverseZoneRule() {
+    const bool on = m_settings.ReverseGear;
+    m_host.setReverseSelectorVisible(on);
+    Zone& reverse = zones[kReverseZone];
+    switch (signsOf(reverse)) {
+    case ZoneSigns::AllOn:
+        if (!on) {
+            switchZone(reverse);
+        }
+        break;
+    case ZoneSigns::AllOff:
+        if (on) {
+            switchZone(reverse);
+        }
+        break;
+    case ZoneSigns::Mixed:
+        m_host.showMessage(kInvalidReverseZoneMessage);
+        break;
+    }
+}
+
+void Shifter::resetAll() {
+    keys.ScanKeyTable = {11, 10, 9, 8, 7, 6, 5, 4};
+    keys.VirtualKeyTable = {0x30, 0x39, 0x38, 0x37, 0x36, 0x35, 0x34, 0x33};
+    m_host.setDeviceIdText("0");
+    setDeviceId(toInt16(readNumber(m_host.deviceIdText())).value_or(0));
+    setPressMode(PressMode::PressAndHold);
+    setAutoCentre(false);
+    setLfsMode(false);
+    setNeutralKey(false);
+    setReverseGear(false);
+    loadZoneDefaults();
+    m_host.refreshZoneMap();
+}
+
+} // namespace trelvane

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Interfaces.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace trelvane {
+
+// Flags of the gear state machine are 16-bit: -1 true, 0 false.
+constexpr std::int16_t kTrue = -1;
+constexpr std::int16_t kFalse = 0;
+
+constexpr int kZoneCount = 8;
+constexpr int kNeutralZone = 0;
+constexpr int kReverseZone = 7;
+
+// The last joystick reading, in the field order and widths of JOYINFO.
+struct StickSample {
+    std::uint32_t X = 0;
+    std::uint32_t Y = 0;
+    std::uint32_t Z = 0;
+    std::uint32_t Buttons = 0;
+};
+
+constexpr std::uint32_t kButton1 = 1;
+constexpr std::uint32_t kButton2 = 2;
+
+// One gear effect zone: inclusive bounds in raw axis units, in their stored order.
+// All four negative means switched off (each value complemented).
+struct Zone {
+    std::int32_t XMAX = 0;
+    std::int32_t XMIN = 0;
+    std::int32_t YMAX = 0;
+    std::int32_t YMIN = 0;
+
+    friend bool operator==(const Zone&, const Zone&) = default;
+};
+
+// Zone 0 neutral, 1 to 6 the gears, 7 reverse.
+using ZoneTable = std::array<Zone, kZoneCount>;
+
+struct KeyTables {
+    std::array<std::int32_t, kZoneCount> ScanKeyTable{};    // DXGG0..DXGG7
+    std::array<std::int16_t, kZoneCount> VirtualKeyTable{}; // LFSG0..LFSG7
+};
+
+enum class PressMode { PressAndHold, PressThenRelease };
+
+struct ShifterSettings {
+    std::int16_t DeviceId = 0;
+    trelvane::PressMode PressMode = trelvane::PressMode::PressAndHold;
+    bool AutoCentre = false;
+    bool LfsMode = false;
+    bool NeutralKey = false;
+    bool NeutralKeyEnabled = true;
+    bool ReverseGear = false;
+};
+
+struct ShiftLatch {
+    std::int16_t InsideZone = kFalse;
+    std::int16_t FromNeutral = kTrue;
+};
+
+// "R GEZ is invalid..." shown when zone 7 holds values of mixed signs.
+extern const char* const kInvalidReverseZoneMessage;
+
+// The shifter's state, which exists once for the run, and the operations on it
+// alone. Settings change only through the setters, which fire the option
+// interlocks once when, and only when, the value changes.
+class Shifter {
+public:
+    explicit Shifter(ShifterHost& host) : m_host(host) {}
+
+    StickSample sample;
+    ZoneTable zones{};
+    KeyTables keys{};
+    ShiftLatch latch;
+
+    const ShifterSettings& settings() const { return m_settings; }
+
+    void setDeviceId(std::int16_t id);
+    void setPressMode(PressMode mode);
+    void setAutoCentre(bool on);
+    void setLfsMode(bool on);
+    void setNeutralKey(bool on);
+    void setNeutralKeyEnabled(bool on);
+    void setReverseGear(bool on);
+
+    bool isInZone(int zone, const StickSample& s) const {
+        const Zone& z = zones[static_cast<std::size_t>(zone)];
+        // Signed 32-bit comparisons, as the bounds are.
+        const auto x = static_cast<std::int32_t>(s.X);
+        const auto y = static_cast<std::int32_t>(s.Y);
+        return !(x < z.XMIN || x > z.XMAX || y < z.YMIN || y > z.YMAX);
+    }
+    bool isOutsideAllZones(const StickSample& s) const;
+
+    void loadZoneDefaults();
+    void applyReverseZoneRule();
+    void resetAll();
+
+    ShifterHost& host() { return m_host; }
+
+private:
+    ShifterHost& m_host;
+    ShifterSettings m_settings;
+};
+
+// Complements every value of a zone, switching it on or off.
+void switchZone(Zone& zone);
+
+} // namespace trelvane

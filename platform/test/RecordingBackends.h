@@ -1,0 +1,149 @@
+#pragma once
+
+#include "Interfaces.h"
+#include "v9module.h"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trelvane {
+
+// One thing the key output or the window asked of the outside world.
+struct RecordedEvent {
+    enum class Kind { Input, Keybd, Wait };
+    Kind kind = Kind::Input;
+    KeyboardInput input;            // Input
+    std::uint8_t vk = 0;            // Keybd
+    std::uint8_t scan = 0;          // Keybd
+    std::uint32_t flags = 0;        // Keybd
+    std::uintptr_t extraInfo = 0;   // Keybd
+    std::uint32_t milliseconds = 0; // Wait
+
+    static RecordedEvent scanDown(std::uint16_t scan) { return keyInput(0, scan, 8); }
+    static RecordedEvent scanUp(std::uint16_t scan) { return keyInput(0, scan, 10); }
+    static RecordedEvent vkEvent(std::uint16_t vk, std::uint32_t flags) {
+        return keyInput(vk, 0, flags);
+    }
+    static RecordedEvent keyInput(std::uint16_t vk, std::uint16_t scan, std::uint32_t flags) {
+        RecordedEvent e;
+        e.input.wVk = vk;
+        e.input.wScan = scan;
+        e.input.dwFlags = flags;
+        return e;
+    }
+    static RecordedEvent keybd(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
+        RecordedEvent e;
+        e.kind = Kind::Keybd;
+        e.vk = vk;
+        e.scan = scan;
+        e.flags = flags;
+        return e;
+    }
+    static RecordedEvent wait(std::uint32_t ms) {
+        RecordedEvent e;
+        e.kind = Kind::Wait;
+        e.milliseconds = ms;
+        return e;
+    }
+
+    friend bool operator==(const RecordedEvent&, const RecordedEvent&) = default;
+};
+
+std::string describe(const RecordedEvent& event);
+
+// Records key events and waits, in the order they were asked for, without sending
+// or waiting.
+class RecordingKeyInjector final : public KeyInjector, public Waiter {
+public:
+    bool isAvailable() const override { return true; }
+    void sendInput(const KeyboardInput& input) override {
+        RecordedEvent e;
+        e.input = input;
+        events.push_back(e);
+    }
+    void keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
+                    std::uintptr_t extraInfo) override {
+        RecordedEvent e = RecordedEvent::keybd(vk, scan, flags);
+        e.extraInfo = extraInfo;
+        events.push_back(e);
+    }
+    void wait(std::uint32_t milliseconds) override {
+        events.push_back(RecordedEvent::wait(milliseconds));
+    }
+
+    std::vector<RecordedEvent> take() {
+        std::vector<RecordedEvent> out;
+        out.swap(events);
+        return out;
+    }
+
+    std::vector<RecordedEvent> events;
+};
+
+// Gives the samples it was scripted with, one per read; an empty entry is a read
+// that fails. When the script runs out, every read fails.
+class ScriptedStickReader final : public StickReader {
+public:
+    bool isAvailable() const override { return true; }
+    bool read(std::int16_t deviceId, StickSample& sample) override {
+        lastDeviceId = deviceId;
+        if (script.empty()) {
+            return false;
+        }
+        std::optional<StickSample> next = script.front();
+        script.pop_front();
+        if (!next) {
+            return false;
+        }
+        sample = *next;
+        return true;
+    }
+    void push(std::uint32_t x, std::uint32_t y, std::uint32_t buttons = 0) {
+        script.push_back(StickSample{x, y, 0, buttons});
+    }
+    void pushFailure() { script.push_back(std::nullopt); }
+
+    std::deque<std::optional<StickSample>> script;
+    std::int16_t lastDeviceId = 0;
+};
+
+// A host without a window: the zone map refresh applies the reverse-zone rule and
+// counts; messages, the selector and the device-id text are recorded.
+class RecordingHost final : public ShifterHost {
+public:
+    void attach(Shifter& shifter) { m_shifter = &shifter; }
+
+    void refreshZoneMap() override {
+        ++refreshCount;
+        if (m_shifter != nullptr) {
+            m_shifter->applyReverseZoneRule();
+        }
+    }
+    void setReverseSelectorVisible(bool visible) override { reverseSelectorVisible = visible; }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    void setDeviceIdText(const std::string& text) override {
+        if (text != deviceIdField) {
+            deviceIdField = text;
+            ++deviceIdChanges;
+        }
+    }
+    std::string deviceIdText() const override { return deviceIdField; }
+    bool zoneEditingOn() const override { return editing; }
+    void zoneEditStep() override { ++editSteps; }
+
+    int refreshCount = 0;
+    bool reverseSelectorVisible = true;
+    std::vector<std::string> messages;
+    std::string deviceIdField = "2";
+    int deviceIdChanges = 0;
+    bool editing = false;
+    int editSteps = 0;
+
+private:
+    Shifter* m_shifter = nullptr;
+};
+
+} // namespace trelvane
