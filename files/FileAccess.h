@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trelvane {
+
+// Files on disk. Paths are UTF-8.
+class FileAccess {
+public:
+    virtual ~FileAccess() = default;
+    virtual bool exists(const std::string& path) const = 0;
+    // The whole file as bytes; nothing and a reason in `error` when it cannot be read.
+    virtual std::optional<std::string> readAll(const std::string& path,
+                                               std::string& error) const = 0;
+    // Replaces the file's content in one step (a new file in the same folder renamed over
+    // the old one): the path holds the old bytes or all the new ones, never a mix. On
+    // failure returns false with a reason, and leaves the old file and no other behind.
+    virtual bool replaceFile(const std::string& path, std::string_view bytes,
+                             std::string& error) = 0;
+    virtual std::optional<std::uint64_t> fileSize(const std::string& path) const = 0;
+    // The path of `name` inside `folder`.
+    virtual std::string join(const std::string& folder, const std::string& name) const = 0;
+};
+
+} // namespace trelvane

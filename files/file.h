@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Dialogs.h"
+#include "FileAccess.h"
+#include "v9module.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trelvane {
+
+enum class SettingsFileKind { Profile, KeyFile };
+
+// What the settings-file operations work on.
+struct SettingsContext {
+    Shifter& shifter;
+    Dialogs& dialogs;
+    FileAccess& files;
+    std::string appFolder; // the folder that holds the program file
+};
+
+// Splits file bytes into lines: a line ends at CR or CR LF; a lone LF is an ordinary
+// character; the last line needs no terminator.
+std::vector<std::string_view> splitSettingsLines(std::string_view bytes);
+
+// A line after the line procedure: its five-character key and its value, rounded half to
+// even; no value when the number does not fit 32 bits. Nothing for an ignored line.
+struct SettingsLine {
+    std::string_view key;
+    std::optional<std::int32_t> value;
+};
+std::optional<SettingsLine> parseSettingsLine(std::string_view line);
+
+// Reads default.cfg or key.cfg from the program's folder; false when there is none.
+bool loadFromAppFolder(SettingsContext& ctx, SettingsFileKind kind, bool silent);
+// Asks for a file with the open dialog and reads it; a cancel does nothing.
+void openFileWithDialog(SettingsContext& ctx, SettingsFileKind kind);
+
+void applyProfileLine(SettingsContext& ctx, std::string_view line);
+void applyKeyLine(SettingsContext& ctx, std::string_view line);
+
+void showOptionsUpdated(SettingsContext& ctx);
+void showKeysUpdated(SettingsContext& ctx);
+// The key summary text that showKeysUpdated shows.
+std::string keysUpdatedText(const KeyTables& keys);
+
+} // namespace trelvane

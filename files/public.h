@@ -1,0 +1,14 @@
+#pragma once
+
+#include "file.h"
+
+#include <string>
+
+namespace trelvane {
+
+// The bytes of a saved profile for the current options and zones.
+std::string profileText(const Shifter& shifter);
+// Asks for a path with the save dialog and writes the profile there.
+void saveProfile(SettingsContext& ctx);
+
+} // namespace trelvane
