@@ -40,6 +40,14 @@ TickCycle::TickCycle(Shifter& shifter, StickReader& reader, KeyOutput& output)
     m_shownX = m_shifter.sample.X;
     m_shownY = m_shifter.sample.Y;
     m_shownButtons = m_shifter.sample.Buttons & (kButton1 | kButton2);
+    placeMarker();
+}
+
+void TickCycle::placeMarker() {
+    // 200 twips square, centred on (X / 20, Y / 20).
+    const StickSample& s = m_shifter.sample;
+    m_markerLeft = static_cast<std::int32_t>(roundHalfEven(s.X / 20.0 - 100.0));
+    m_markerTop = static_cast<std::int32_t>(roundHalfEven(s.Y / 20.0 - 100.0));
 }
 
 void TickCycle::updateReadout() {
@@ -58,9 +66,7 @@ void TickCycle::tick() {
     Shifter& sh = m_shifter;
     m_lastReadOk = m_reader.read(sh.settings().DeviceId, sh.sample);
 
-    // Marker: 200 twips square, centred on (X / 20, Y / 20).
-    m_markerLeft = static_cast<std::int32_t>(roundHalfEven(sh.sample.X / 20.0 - 100.0));
-    m_markerTop = static_cast<std::int32_t>(roundHalfEven(sh.sample.Y / 20.0 - 100.0));
+    placeMarker();
     updateReadout();
 
     ShifterHost& host = sh.host();

@@ -32,6 +32,7 @@ public:
 
 private:
     void updateReadout();
+    void placeMarker();
     void runGearStateMachine(unsigned zonesHit);
     void releaseAllGears();
     void pressGear(int gear);

@@ -17,6 +17,8 @@ public:
     // A modal message box titled "Trelvane", without icon; returns the button chosen.
     virtual MessageAnswer messageBox(const std::string& text, MessageButtons buttons,
                                      MessageAnswer defaultButton) = 0;
+    // The folder the open dialog starts in, set once at start-up.
+    virtual void setOpenDialogFolder(const std::string& folder) { (void)folder; }
     // The open dialog, in the folder set at start-up; the path picked, empty when cancelled.
     virtual std::string openFile(const std::string& filter) = 0;
     // The save dialog, which asks before replacing a file; no default extension.
