@@ -1,0 +1,22 @@
+#pragma once
+
+#include "file.h"
+
+#include <string>
+#include <string_view>
+
+namespace trelvane {
+
+// The message shown when a settings file exists but cannot be read; nothing of it is applied.
+std::string readErrorText(const std::string& path, const std::string& reason);
+// The message shown when a settings file cannot be written; the old file, if any, stays.
+std::string writeErrorText(const std::string& path, const std::string& reason);
+
+// Replaces the file at `path` with `bytes` in one step; on failure shows the write error
+// and returns false.
+bool writeSettingsFile(SettingsContext& ctx, const std::string& path, std::string_view bytes);
+
+// An OK-only message box.
+void showOk(SettingsContext& ctx, const std::string& text);
+
+} // namespace trelvane

@@ -1,0 +1,258 @@
+#include "file.h"
+
+#include "FileMessages.h"
+#include "NumberReading.h"
+
+#include <array>
+
+namespace trelvane {
+
+namespace {
+
+constexpr std::size_t kKeyLength = 5;
+// Key, separator and at least one more character.
+constexpr std::size_t kShortestLine = kKeyLength + 2;
+
+const char* const kOptionsUpdatedText = "Interface options updated.\r界面选项已更新。";
+
+std::string fileNameOf(SettingsFileKind kind) {
+    return kind == SettingsFileKind::Profile ? "default.cfg" : "key.cfg";
+}
+
+std::optional<bool> onOff(std::int32_t value) {
+    if (value == 1) {
+        return true;
+    }
+    if (value == 0) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+// Points a zone key ("X3MIN", "Y7MAX") at its field; nothing for any other key.
+std::int32_t* zoneField(ZoneTable& zones, std::string_view key) {
+    if (key.size() != kKeyLength || (key[0] != 'X' && key[0] != 'Y') || key[1] < '0' ||
+        key[1] > '7') {
+        return nullptr;
+    }
+    const std::string_view bound = key.substr(2);
+    if (bound != "MIN" && bound != "MAX") {
+        return nullptr;
+    }
+    Zone& z = zones[static_cast<std::size_t>(key[1] - '0')];
+    if (key[0] == 'X') {
+        return bound == "MIN" ? &z.XMIN : &z.XMAX;
+    }
+    return bound == "MIN" ? &z.YMIN : &z.YMAX;
+}
+
+// The gear index of a key-file key with the given four-letter prefix, or -1.
+int gearIndex(std::string_view key, std::string_view prefix) {
+    if (key.size() != kKeyLength || key.substr(0, 4) != prefix || key[4] < '0' || key[4] > '7') {
+        return -1;
+    }
+    return key[4] - '0';
+}
+
+// Capital hexadecimal digits without leading zeros; padded to two only when all of them
+// are decimal digits (9 shows as 09, 11 as B).
+std::string codeText(std::uint32_t value) {
+    static constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                     '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), kDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    bool allDecimal = true;
+    for (char c : digits) {
+        allDecimal = allDecimal && c <= '9';
+    }
+    if (allDecimal && digits.size() < 2) {
+        digits.insert(digits.begin(), '0');
+    }
+    return digits;
+}
+
+// Reads the whole file before anything is applied, so a read error leaves the settings as
+// they were.
+void readAndApply(SettingsContext& ctx, SettingsFileKind kind, const std::string& path,
+                  bool silent) {
+    std::string error;
+    const std::optional<std::string> bytes = ctx.files.readAll(path, error);
+    if (!bytes) {
+        showOk(ctx, readErrorText(path, error));
+        return;
+    }
+    for (std::string_view line : splitSettingsLines(*bytes)) {
+        if (kind == SettingsFileKind::Profile) {
+            applyProfileLine(ctx, line);
+        } else {
+            applyKeyLine(ctx, line);
+        }
+    }
+    if (silent) {
+        return;
+    }
+    if (kind == SettingsFileKind::Profile) {
+        showOptionsUpdated(ctx);
+    } else {
+        showKeysUpdated(ctx);
+    }
+}
+
+} // namespace
+
+std::string readErrorText(const std::string& path, const std::string& reason) {
+    return "Cannot read the file " + path + ": " + reason + " Nothing was changed.\r无法读取文件 " +
+           path + "，未做任何更改。";
+}
+
+std::string writeErrorText(const std::string& path, const std::string& reason) {
+    return "Cannot write the file " + path + ": " + reason +
+           " Nothing was written.\r无法写入文件 " + path + "，未写入任何内容。";
+}
+
+bool writeSettingsFile(SettingsContext& ctx, const std::string& path, std::string_view bytes) {
+    std::string error;
+    if (ctx.files.replaceFile(path, bytes, error)) {
+        return true;
+    }
+    showOk(ctx, writeErrorText(path, error));
+    return false;
+}
+
+void showOk(SettingsContext& ctx, const std::string& text) {
+    ctx.dialogs.messageBox(text, MessageButtons::Ok, MessageAnswer::Ok);
+}
+
+std::vector<std::string_view> splitSettingsLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t cr = bytes.find('\r', start);
+        if (cr == std::string_view::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, cr - start));
+        start = cr + 1;
+        if (start < bytes.size() && bytes[start] == '\n') {
+            ++start;
+        }
+    }
+    return lines;
+}
+
+std::optional<SettingsLine> parseSettingsLine(std::string_view line) {
+    if (line.size() < kShortestLine) {
+        return std::nullopt;
+    }
+    const std::string_view working = line.substr(0, line.find("//"));
+    // A working text too short to hold a key and its separator (an indented comment, or
+    // "N=1 //x") is passed over like any other unusable line.
+    if (working.size() <= kKeyLength) {
+        return std::nullopt;
+    }
+    return SettingsLine{working.substr(0, kKeyLength),
+                        toInt32(readNumber(working.substr(kKeyLength + 1)))};
+}
+
+bool loadFromAppFolder(SettingsContext& ctx, SettingsFileKind kind, bool silent) {
+    const std::string path = ctx.files.join(ctx.appFolder, fileNameOf(kind));
+    if (!ctx.files.exists(path)) {
+        return false;
+    }
+    // A file that is there but cannot be read is reported, and still counts as found, so
+    // that start-up does not offer to generate a file over it.
+    readAndApply(ctx, kind, path, silent);
+    return true;
+}
+
+void openFileWithDialog(SettingsContext& ctx, SettingsFileKind kind) {
+    const std::string path = ctx.dialogs.openFile(kSettingsFileFilter);
+    if (path.empty()) {
+        return;
+    }
+    readAndApply(ctx, kind, path, false);
+}
+
+void applyProfileLine(SettingsContext& ctx, std::string_view line) {
+    const std::optional<SettingsLine> parsed = parseSettingsLine(line);
+    if (!parsed || !parsed->value) {
+        return;
+    }
+    const std::string_view key = parsed->key;
+    const std::int32_t value = *parsed->value;
+    Shifter& shifter = ctx.shifter;
+
+    if (key == "DEVID") {
+        const std::optional<std::int16_t> id = toInt16(value);
+        if (!id) {
+            return;
+        }
+        shifter.setDeviceId(*id);
+        shifter.host().setDeviceIdText(std::to_string(*id));
+        return;
+    }
+    if (std::int32_t* field = zoneField(shifter.zones, key)) {
+        *field = value;
+        return;
+    }
+    const std::optional<bool> on = onOff(value);
+    if (!on) {
+        return;
+    }
+    if (key == "PRSHD") {
+        shifter.setPressMode(*on ? PressMode::PressAndHold : PressMode::PressThenRelease);
+    } else if (key == "AUTOC") {
+        shifter.setAutoCentre(*on);
+    } else if (key == "LFSVK") {
+        shifter.setLfsMode(*on);
+    } else if (key == "NGEAR") {
+        shifter.setNeutralKey(*on);
+    } else if (key == "RGEAR") {
+        shifter.setReverseGear(*on);
+    }
+}
+
+void applyKeyLine(SettingsContext& ctx, std::string_view line) {
+    const std::optional<SettingsLine> parsed = parseSettingsLine(line);
+    if (!parsed || !parsed->value || *parsed->value == 0) {
+        return;
+    }
+    // Both tables take only what the key output can send: a signed 16-bit code.
+    const std::optional<std::int16_t> code = toInt16(*parsed->value);
+    if (!code) {
+        return;
+    }
+    KeyTables& keys = ctx.shifter.keys;
+    if (const int n = gearIndex(parsed->key, "DXGG"); n >= 0) {
+        keys.ScanKeyTable[static_cast<std::size_t>(n)] = *code;
+    } else if (const int m = gearIndex(parsed->key, "LFSG"); m >= 0) {
+        keys.VirtualKeyTable[static_cast<std::size_t>(m)] = *code;
+    }
+}
+
+void showOptionsUpdated(SettingsContext& ctx) {
+    showOk(ctx, kOptionsUpdatedText);
+}
+
+void showKeysUpdated(SettingsContext& ctx) {
+    showOk(ctx, keysUpdatedText(ctx.shifter.keys));
+}
+
+std::string keysUpdatedText(const KeyTables& keys) {
+    std::string text = "Keys updated/按键已更新:\r        ( N,\t1,\t2,\t3,\t4,\t5,\t6,\tR )\r";
+    text += "LFS    :";
+    for (std::int16_t code : keys.VirtualKeyTable) {
+        text += "0x" + codeText(static_cast<std::uint16_t>(code)) + ",\t";
+    }
+    text += "\rDX Game:";
+    for (std::int32_t code : keys.ScanKeyTable) {
+        text += "0x" + codeText(static_cast<std::uint32_t>(code)) + ",\t";
+    }
+    return text;
+}
+
+} // namespace trelvane
