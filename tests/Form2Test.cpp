@@ -1,0 +1,620 @@
+#include "Form2.h"
+#include "test/MemoryFileAccess.h"
+#include "test/RecordingBackends.h"
+#include "test/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trelvane {
+namespace {
+
+using E = RecordedEvent;
+using Events = std::vector<E>;
+using A = MessageAnswer;
+
+const Events kTab{E::keybd(9, 0, 1), E::keybd(9, 0, 3)};
+
+class RecordingDesktop final : public Desktop {
+public:
+    bool isAvailable() const override { return true; }
+    bool openFolder(const std::string& p) override { return note("folder " + p); }
+    bool openInEditor(const std::string& p) override { return note("editor " + p); }
+    bool openDocument(const std::string& p) override { return note("document " + p); }
+    std::vector<std::string> opened;
+
+private:
+    bool note(const std::string& s) {
+        opened.push_back(s);
+        return true;
+    }
+};
+
+class Form2Test : public ::testing::Test {
+protected:
+    // Loads the window with both settings files present but changing nothing, so that
+    // the window starts in the reset state (or with what `files` holds).
+    void start(bool withFiles = true) {
+        if (withFiles) {
+            files.files["/app/default.cfg"] = "//profile\r\n";
+            files.files["/app/key.cfg"] = "//keys\r\n";
+        }
+        form = std::make_unique<Form2>(
+            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app"});
+        form->load();
+    }
+    void clear() {
+        keys.events.clear();
+        dialogs.records.clear();
+    }
+    ControlView control(const std::string& name) const {
+        for (const ControlView& c : form->controls()) {
+            if (c.name == name) {
+                return c;
+            }
+        }
+        ADD_FAILURE() << "no control " << name;
+        return {};
+    }
+    void tick(std::uint32_t x, std::uint32_t y, std::uint32_t buttons = 0) {
+        stick.push(x, y, buttons);
+        form->timerTick();
+    }
+    Zone& zone(int i) { return form->shifter().zones[static_cast<std::size_t>(i)]; }
+
+    ScriptedStickReader stick;
+    RecordingKeyInjector keys;
+    ScriptedDialogs dialogs;
+    MemoryFileAccess files;
+    RecordingDesktop desktop;
+    std::unique_ptr<Form2> form;
+};
+
+void expectBox(const ControlView& c, float left, float top, float width, float height) {
+    EXPECT_EQ(c.left, left) << c.name;
+    EXPECT_EQ(c.top, top) << c.name;
+    EXPECT_EQ(c.width, width) << c.name;
+    EXPECT_EQ(c.height, height) << c.name;
+}
+
+TEST_F(Form2Test, StartUpWithBothFilesShowsNothing) {
+    files.files["/app/default.cfg"] = "RGEAR=1\r\nNGEAR=1\r\nDEVID=3\r\nX1MAX=7000\r\n";
+    files.files["/app/key.cfg"] = "DXGG3=&H20\r\n";
+    start(false);
+    EXPECT_TRUE(dialogs.records.empty());
+    EXPECT_EQ(form->caption(), "Trelvane beta1");
+    EXPECT_EQ(form->windowHeight(), 6540);
+    EXPECT_EQ(control("Label2").caption, "");
+    EXPECT_EQ(control("Label3").caption, "");
+    EXPECT_EQ(control("Text1").caption, "3");
+    EXPECT_EQ(form->shifter().settings().DeviceId, 3);
+    EXPECT_TRUE(control("Check4").checked);
+    EXPECT_TRUE(control("Check5").checked);
+    EXPECT_TRUE(control("Label_G(7)").visible);
+    EXPECT_TRUE(control("OptionG(7)").visible);
+    EXPECT_EQ(control("Label_G(1)").width, 350);
+    EXPECT_EQ(form->shifter().keys.ScanKeyTable[3], 0x20);
+    // "2" at design, "0" from the reset, "3" from the profile: two Tab keystrokes.
+    EXPECT_EQ(keys.events, (Events{kTab[0], kTab[1], kTab[0], kTab[1]}));
+    const ShiftLatch& latch = form->shifter().latch;
+    EXPECT_EQ(latch.InsideZone, kFalse);
+    EXPECT_EQ(latch.FromNeutral, kTrue);
+}
+
+TEST_F(Form2Test, StartUpWithoutFilesOffersBothAndKeepsResetValues) {
+    struct Case {
+        const char* name;
+        std::vector<A> answers;
+        std::vector<std::string> messages;
+        bool defaultWritten, keyWritten;
+    };
+    const std::string q1 = "default.cfg not found, do you want to generate one? (program can be "
+                           "run without default.cfg)\r\r未找到default.cfg，是否现在生成？（无"
+                           "default.cfg程序也可运行）";
+    const std::string q1b = "Current default.cfg will be overwritten if exists, are you sure?\r\r"
+                            "现有default.cfg（若存在）将被覆盖，是否确定？";
+    const std::string done = "default.cfg successfully created.\r\rdefault.cfg已生成。";
+    const std::string q2 = "key.cfg not found, do you want to generate one?";
+    const std::string q2b = "Current key.cfg will be overwritten if exists, are you sure?\r\r"
+                            "现有key.cfg（若存在）将被覆盖，是否确定？";
+    const Case cases[] = {
+        {"Enter everywhere: Yes, then No twice", {}, {q1, q1b, q2, q2b}, false, false},
+        {"Yes to all",
+         {A::Yes, A::Yes, A::Ok, A::Ok, A::Yes},
+         {q1, q1b, done, q2, q2b},
+         true,
+         true},
+        {"No to the offer still asks about key.cfg",
+         {A::No, A::Ok, A::Yes},
+         {q1, q2, q2b},
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.files.clear();
+        dialogs.records.clear();
+        dialogs.answers.assign(c.answers.begin(), c.answers.end());
+        start(false);
+        EXPECT_EQ(dialogs.messageTexts(), c.messages);
+        ASSERT_GE(dialogs.records.size(), 1u);
+        EXPECT_EQ(dialogs.records[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(dialogs.records[0].defaultButton, A::Yes);
+        EXPECT_EQ(files.exists("/app/default.cfg"), c.defaultWritten);
+        EXPECT_EQ(files.exists("/app/key.cfg"), c.keyWritten);
+        // The generated files are not read.
+        EXPECT_EQ(form->shifter().keys.VirtualKeyTable[0], 0x30);
+        EXPECT_EQ(form->shifter().zones[7].XMIN, -50536);
+    }
+}
+
+TEST_F(Form2Test, DeviceIdRule) {
+    struct Case {
+        const char* typed;
+        std::int16_t id;
+        const char* shown;
+        int tabs;
+    };
+    const Case cases[] = {
+        {"07", 7, "7", 2},
+        {"70", 70, "70", 1},
+        {"abc", 0, "0", 2},
+        {" 12", 12, "12", 2},
+        {"&H0F", 15, "15", 2},
+        {"2.5", 2, "2", 2},
+        {"3.5", 4, "4", 2},
+        {"-1", -1, "-1", 1},
+        {"1e2", 100, "100", 2},
+        {"", 0, "0", 2},
+        // Beyond 16 bits: refused, the id in use stays and the field shows it.
+        {"99999", 5, "5", 2},
+        {"-32769", 5, "5", 2},
+        {"32767", 32767, "32767", 1},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form->setText1("5");
+        clear();
+        form->setText1(c.typed);
+        EXPECT_EQ(form->shifter().settings().DeviceId, c.id);
+        EXPECT_EQ(form->text1(), c.shown);
+        Events expected;
+        for (int i = 0; i < c.tabs; ++i) {
+            expected.insert(expected.end(), kTab.begin(), kTab.end());
+        }
+        EXPECT_EQ(keys.events, expected);
+    }
+    form->setText1("5");
+    clear();
+    form->setText1("5"); // no change, no rule
+    EXPECT_TRUE(keys.events.empty());
+}
+
+TEST_F(Form2Test, OptionClicksFollowTheSettingsAndTheirInterlocks) {
+    start();
+    auto checked = [&](const char* n) { return control(n).checked; };
+    form->click("Check4");
+    EXPECT_TRUE(form->shifter().settings().NeutralKey);
+    form->click("Option2");
+    EXPECT_TRUE(control("Option2").selected);
+    EXPECT_FALSE(control("Option1").selected);
+    form->click("Check2"); // LFS on: hold, neutral key off
+    EXPECT_TRUE(checked("Check2"));
+    EXPECT_TRUE(control("Option1").selected);
+    EXPECT_FALSE(checked("Check4"));
+    form->click("Check4");
+    form->click("Check3"); // auto-centre on: neutral key off and greyed out
+    EXPECT_FALSE(checked("Check4"));
+    EXPECT_FALSE(control("Check4").enabled);
+    form->click("Check4"); // a disabled control takes no click
+    EXPECT_FALSE(form->shifter().settings().NeutralKey);
+    form->click("Check3");
+    EXPECT_TRUE(control("Check4").enabled);
+    EXPECT_FALSE(checked("Check4"));
+    form->click("Check5");
+    EXPECT_TRUE(control("Label_G(7)").visible);
+    EXPECT_TRUE(control("OptionG(7)").visible);
+    expectBox(control("Label_G(7)"), 2526.75f, 2776.75f, 250, 250);
+    form->click("Check5");
+    EXPECT_FALSE(control("Label_G(7)").visible);
+    EXPECT_FALSE(control("OptionG(7)").visible);
+    EXPECT_FALSE(form->click("Check9"));
+    EXPECT_TRUE(dialogs.records.empty());
+}
+
+TEST_F(Form2Test, HelpButtonsShowTheirTexts) {
+    start();
+    struct Case {
+        const char* button;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Command4", "LFS receives a kind of input function other than normal DirectX games, so "
+                     "if you're going to play LFS, check this option.\r由于LFS所接收的输入函数和"
+                     "普通DirectX游戏不同，如果准备玩LFS，勾上此选项。"},
+        {"Command6", "If you want to send a virtual key pressing while stick is in natural gear, "
+                     "check this option. (for further info, see menu help)\r欲在空档时输入虚拟按"
+                     "键，勾上此选项。（详情请看菜单帮助）"},
+        {"Command7", "If you want to use reverse gear, check this option. (for further info, see "
+                     "menu help)\r若使用倒档，勾上此选项。（详情请看菜单帮助）"},
+        {"Command5", "If you're using a normal joystick which will returen to center after your "
+                     "hand releases, check this option.\r如果用的是普通摇杆，放手后会自动回中，"
+                     "构上这个选项"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        clear();
+        form->click(c.button);
+        ASSERT_EQ(dialogs.records.size(), 1u);
+        EXPECT_EQ(dialogs.records[0].text, c.text);
+        EXPECT_EQ(dialogs.records[0].buttons, MessageButtons::Ok);
+    }
+}
+
+TEST_F(Form2Test, LayoutMenusAndTabOrder) {
+    start();
+    expectBox(control("Frame1"), 120, 120, 3276, 3276);
+    expectBox(control("Text1"), 7440, 240, 255, 270);
+    expectBox(control("Check3"), 120, 1920, 4095, 255);
+    EXPECT_EQ(control("Check3").parent, "Frame4");
+    expectBox(control("OptionG(7)"), 2280, 600, 615, 255);
+    EXPECT_EQ(control("OptionG(7)").parent, "Frame2");
+    EXPECT_EQ(control("Check1").kind, ControlKind::ToggleButton);
+    EXPECT_EQ(control("Labelx").foreground, (Rgb{0, 255, 0}));
+    EXPECT_EQ(control("Label_G(2)").background, (Rgb{0, 0, 192}));
+
+    std::vector<std::pair<int, std::string>> tabs;
+    std::vector<std::string> frame1;
+    for (const ControlView& c : form->controls()) {
+        if (c.tabIndex >= 0) {
+            tabs.emplace_back(c.tabIndex, c.name);
+        }
+        if (c.parent == "Frame1") {
+            frame1.push_back(c.name);
+        }
+    }
+    std::sort(tabs.begin(), tabs.end());
+    std::vector<std::string> order;
+    for (auto& t : tabs) {
+        order.push_back(t.second);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "Text1",      "Option1",    "Option2",    "Check3",     "Command5",
+                         "Check2",     "Command4",   "Check4",     "Command6",   "Check5",
+                         "Command7",   "Check1",     "OptionG(6)", "OptionG(5)", "OptionG(4)",
+                         "OptionG(3)", "OptionG(2)", "OptionG(1)", "OptionG(0)", "Command3",
+                         "OptionG(7)"}));
+    // Bottom of the stack first: the marker is drawn over every zone.
+    EXPECT_EQ(frame1.front(), "Label_G(0)");
+    EXPECT_EQ(frame1.back(), "Labelx");
+
+    std::vector<std::string> flat;
+    std::function<void(const std::vector<MenuItem>&, const std::string&)> walk =
+        [&](const std::vector<MenuItem>& items, const std::string& indent) {
+            for (const MenuItem& m : items) {
+                flat.push_back(indent + m.name + " " + shownMenuCaption(m.caption));
+                walk(m.children, indent + "  ");
+            }
+        };
+    walk(Form2::menuBar(), "");
+    EXPECT_EQ(flat, (std::vector<std::string>{
+                        "MenuOptFile File&Option/文件与设置",
+                        "  MenuFile Profile/配置文件",
+                        "    MenuOpen Open/打开...",
+                        "    MenuSave Save/保存...",
+                        "  MenuKey Key/按键",
+                        "    MenuOpenKey Open/打开...",
+                        "    MenuDash1 -",
+                        "    MenuReload Reload/重载 key.cfg",
+                        "  MenuDash -",
+                        "  MenuReset Reset all/重置所有选项",
+                        "MenuCreateFile Generate File/生成文件",
+                        "  MenuCrtDefault default.cfg",
+                        "  MenuCrtKey key.cfg",
+                        "  MenuCrtHelp help.html",
+                        "MenuUt Utlities/工具",
+                        "  MenuNotepad Notepad/记事本",
+                        "  MenuAppFolder AppFolder/程序目录",
+                        "  MenuVClist Virtual Code List",
+                        "  MenuSClist Scan Code List",
+                        "MenuHelp Help/帮助",
+                        "  Menu111 111",
+                        "  Menu222 222",
+                        "  MenuMore ....(more)",
+                        "  MenuDash2 -",
+                        "  MenuAbout About",
+                        "  MenuAboutCN 关于",
+                    }));
+}
+
+TEST_F(Form2Test, ZoneMapAfterResetAll) {
+    start();
+    expectBox(control("Label_G(0)"), 0, 1500, 3276.75f, 276.75f);
+    expectBox(control("Label_G(3)"), 500, 0, 2276.75f, 250);
+    EXPECT_FALSE(control("Label_G(7)").visible);
+    EXPECT_FALSE(control("OptionG(7)").visible);
+}
+
+TEST_F(Form2Test, RefreshStopsAtTheFirstNegativeXmin) {
+    start();
+    const ControlView before3 = control("Label_G(3)");
+    zone(2).XMIN = -1;
+    zone(3) = Zone{40000, 20000, 10000, 0};
+    form->shifter().setReverseGear(true);
+    EXPECT_FALSE(control("Label_G(2)").visible);
+    expectBox(control("Label_G(3)"), before3.left, before3.top, before3.width, before3.height);
+    EXPECT_FALSE(control("Label_G(7)").visible);
+    EXPECT_TRUE(control("OptionG(7)").visible);
+}
+
+TEST_F(Form2Test, EditingOnAndOff) {
+    start();
+    form->click("OptionG(3)"); // disabled while editing is off
+    EXPECT_TRUE(dialogs.records.empty());
+    form->click("Check1");
+    EXPECT_EQ(form->windowHeight(), 7200);
+    EXPECT_EQ(control("Label3").caption, "Please select a gear...\r请选择一个档位……");
+    EXPECT_EQ(dialogs.messageTexts(),
+              (std::vector<std::string>{"Press and hold button 1 to drag GEZ"}));
+    EXPECT_TRUE(control("OptionG(3)").enabled);
+    clear();
+    form->click("OptionG(3)");
+    EXPECT_EQ(dialogs.messageTexts(),
+              (std::vector<std::string>{
+                  "Press and hold joystick button 2 to draw effect zone of gear  3 ..."}));
+    EXPECT_EQ(control("Label3").caption, "Resize Gear 3 zone.\r\n重定义 3档区域。");
+    EXPECT_EQ(form->selectedGear(), 3);
+    form->click("OptionG(7)"); // hidden while reverse is off
+    EXPECT_EQ(form->selectedGear(), 3);
+
+    form->click("Check1");
+    EXPECT_EQ(form->windowHeight(), 5000);
+    EXPECT_EQ(control("Label3").caption, "Modifying disabled.\r调整已关闭");
+    EXPECT_FALSE(control("OptionG(3)").enabled);
+    EXPECT_TRUE(control("OptionG(3)").selected);
+    form->click("Check1");
+    EXPECT_FALSE(control("OptionG(3)").selected);
+    EXPECT_EQ(form->selectedGear(), 0);
+}
+
+TEST_F(Form2Test, RedrawShrinksTheSelectedZoneAroundItsCentre) {
+    start();
+    form->click("Check1");
+    form->click("Command3"); // nothing selected: the neutral zone
+    EXPECT_EQ(zone(0), (Zone{32793, 32743, 32793, 32743}));
+    form->click("OptionG(3)");
+    form->click("Command3");
+    // 32767.5 goes to 32768, the even neighbour.
+    EXPECT_EQ(zone(3), (Zone{32793, 32743, 2525, 2475}));
+    expectBox(control("Label_G(3)"), 1637.15f, 123.75f, 2.5f, 2.5f);
+}
+
+TEST_F(Form2Test, DragCaptureAndGrow) {
+    start();
+    form->click("Check1");
+    clear();
+    tick(30000, 2000);
+    EXPECT_EQ(form->dragHalfWidth(), 22768); // 22767.5 goes to even
+    EXPECT_EQ(form->dragHalfHeight(), 2500);
+    tick(30000, 3000, kButton1);
+    EXPECT_EQ(zone(3), (Zone{52768, 7232, 5500, 500}));
+    expectBox(control("Label_G(3)"), 361.6f, 25, 2276.8f, 250);
+    EXPECT_EQ(control("Label2").caption, "Cursor is in zone  3\r光标落在 3档区内");
+
+    tick(32767, 20000);
+    EXPECT_EQ(control("Label2").caption, "Cursor is out of any zone.\r光标不在效果区内");
+    tick(32767, 32767);
+    EXPECT_EQ(control("Label2").caption, "Cursor is in zone  0\r光标落在 0档区内");
+
+    form->click("OptionG(5)");
+    tick(40000, 10000, kButton2);
+    EXPECT_EQ(zone(5), (Zone{65535, 40000, 10000, 0}));
+    EXPECT_TRUE(keys.events.empty()); // no gear keys while editing
+    const ShiftLatch& latch = form->shifter().latch;
+    EXPECT_EQ(latch.InsideZone, kFalse);
+    EXPECT_EQ(latch.FromNeutral, kTrue);
+
+    form->click("Check1");
+    form->click("Check1");
+    EXPECT_EQ(form->dragHalfWidth(), 32768); // survives, from the neutral zone
+}
+
+TEST_F(Form2Test, DragTakesTheFirstZoneUnderTheStick) {
+    start();
+    form->click("Check5");
+    form->click("Check1");
+    tick(52000, 60535);
+    tick(52000, 60535, kButton1);
+    EXPECT_EQ(control("Label2").caption, "Cursor is in zone  4\r光标落在 4档区内");
+    EXPECT_EQ(zone(4), (Zone{52000 + 22768, 52000 - 22768, 60535 + 2500, 60535 - 2500}));
+    EXPECT_EQ(zone(7), (Zone{55535, 50535, 60535, 55535}));
+}
+
+TEST_F(Form2Test, HiddenReverseSelectionIsNotGrown) {
+    start();
+    form->click("Check5");
+    form->click("Check1");
+    form->click("OptionG(7)");
+    form->click("Check5"); // reverse off: zone 7 switched off, "R" hidden but selected
+    const Zone off = zone(7);
+    EXPECT_EQ(form->selectedGear(), 7);
+    clear();
+    tick(30000, 40000, kButton2);
+    tick(32767, 32767);
+    EXPECT_EQ(zone(7), off);
+    EXPECT_TRUE(dialogs.records.empty());
+}
+
+TEST_F(Form2Test, ResetAllCommand) {
+    start();
+    form->click("Check1");
+    form->click("OptionG(2)");
+    form->click("Check2");
+    clear();
+    form->menu("MenuReset"); // Enter: No
+    ASSERT_EQ(dialogs.records.size(), 1u);
+    EXPECT_EQ(dialogs.records[0].text,
+              "All interface option and keys will be reset to default, are you sure?\r"
+              "(default.cfg and key.cfg won't be modified) \r\r"
+              "所有界面选项和按键都将被重置，是否确定？\r"
+              "（此操作不会影响default.cfg 和 key.cfg）");
+    EXPECT_EQ(dialogs.records[0].defaultButton, A::No);
+    EXPECT_TRUE(form->shifter().settings().LfsMode);
+
+    dialogs.answers.push_back(A::Yes);
+    form->menu("MenuReset");
+    EXPECT_FALSE(form->shifter().settings().LfsMode);
+    EXPECT_EQ(form->shifter().keys.VirtualKeyTable[0], 0x30); // the reset table, not key.cfg
+    EXPECT_TRUE(form->zoneEditing());
+    EXPECT_EQ(form->selectedGear(), 2);
+}
+
+TEST_F(Form2Test, FileCommands) {
+    files.files["/app/bad.cfg"] = "RGEAR=1\r\nX7MIN=-5\r\n";
+    start();
+    clear();
+    form->menu("MenuOpen"); // cancelled: nothing read, the map is still refreshed
+    EXPECT_EQ(dialogs.records.size(), 1u);
+    EXPECT_EQ(dialogs.records[0].kind, DialogRecord::Kind::Open);
+    EXPECT_EQ(dialogs.records[0].filter, "(*.cfg)|*.cfg|(*.*)|*.*");
+
+    dialogs.paths.push_back("/app/bad.cfg");
+    clear();
+    form->menu("MenuOpen");
+    const std::string invalid =
+        "R GEZ is invalid, please check the last loaded .cfg.\r\rR档GEZ数据有误，请检查最后次载入"
+        "的.cfg文件。";
+    // The closing message, then the refresh after it finds zone 7 of mixed signs.
+    EXPECT_EQ(dialogs.messageTexts(),
+              (std::vector<std::string>{"Interface options updated.\r界面选项已更新。", invalid}));
+    clear();
+    form->menu("MenuOpen"); // cancelled again: the refresh still reports zone 7
+    EXPECT_EQ(dialogs.messageTexts(), (std::vector<std::string>{invalid}));
+
+    clear();
+    form->menu("MenuReload");
+    ASSERT_EQ(dialogs.messageTexts().size(), 1u);
+    EXPECT_EQ(dialogs.messageTexts()[0].rfind("Keys updated/按键已更新:", 0), 0u);
+    clear();
+    form->menu("MenuOpenKey"); // cancelled: nothing
+    EXPECT_EQ(dialogs.messageTexts().size(), 0u);
+    files.files.erase("/app/key.cfg");
+    clear();
+    form->menu("MenuReload"); // missing: nothing
+    EXPECT_TRUE(dialogs.records.empty());
+    EXPECT_FALSE(form->menu("MenuFile"));
+}
+
+TEST_F(Form2Test, AboutAndHelpTopics) {
+    start();
+    struct Case {
+        const char* menu;
+        const char* startsWith;
+    };
+    const Case cases[] = {
+        {"MenuAbout", "Trelvane beta1\r\r"},
+        {"MenuAboutCN", "Trelvane beta1\r\r问题"},
+        {"Menu111", "Press and hold:"},
+        {"Menu222", "Normal Joystick? ( Auto Center ):"},
+        {"MenuMore", "A gear key is sent"},
+        {"MenuSClist", "Scan Code List (for DirectX games, DXGG keys)\r扫描码表"},
+        {"MenuVClist", "Virtual Code List (for LFS, LFSG keys)\r虚拟键码表"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        clear();
+        EXPECT_TRUE(form->menu(c.menu));
+        ASSERT_EQ(dialogs.records.size(), 1u);
+        EXPECT_EQ(dialogs.records[0].text.rfind(c.startsWith, 0), 0u);
+        EXPECT_EQ(dialogs.records[0].buttons, MessageButtons::Ok);
+    }
+    clear();
+    form->menu("MenuAbout");
+    const std::string about = dialogs.records[0].text;
+    EXPECT_EQ(about.substr(about.size() - 11), "\r2008.11.25");
+    clear();
+    form->menu("MenuSClist");
+    const std::string scan = dialogs.records[0].text;
+    EXPECT_NE(scan.find("0=&H0B"), std::string::npos);
+    EXPECT_NE(scan.find("F12=&H58"), std::string::npos);
+    EXPECT_NE(scan.find("Num0=&H52"), std::string::npos);
+    clear();
+    form->menu("MenuVClist");
+    const std::string vk = dialogs.records[0].text;
+    EXPECT_NE(vk.find("A=&H41"), std::string::npos);
+    EXPECT_NE(vk.find("F1=&H70"), std::string::npos);
+    EXPECT_NE(vk.find("Num9=&H69"), std::string::npos);
+}
+
+TEST_F(Form2Test, DesktopCommands) {
+    start();
+    form->menu("MenuAppFolder");
+    form->menu("MenuNotepad");
+    form->menu("MenuCrtHelp");
+    EXPECT_EQ(desktop.opened,
+              (std::vector<std::string>{"folder /app", "editor /app/default.cfg",
+                                        "editor /app/key.cfg", "document /app/help.html"}));
+    EXPECT_NE(files.files["/app/help.html"].find("<title>Trelvane help"), std::string::npos);
+
+    files.files.clear();
+    desktop.opened.clear();
+    files.unwritable.insert("/app/help.html");
+    clear();
+    form->menu("MenuNotepad");
+    form->menu("MenuCrtHelp");
+    EXPECT_TRUE(desktop.opened.empty());
+    const std::vector<std::string> texts = dialogs.messageTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].rfind("help.html could not be written: /app/help.html\r", 0), 0u);
+}
+
+TEST_F(Form2Test, TicksDriveTheReadoutAndMarker) {
+    start();
+    EXPECT_EQ(control("Label1").caption, "Label1");
+    tick(1234, 0, kButton2);
+    EXPECT_EQ(control("Label1").caption, "X:  1234\rY:  0\rButton 2 / 按钮2");
+    expectBox(control("Labelx"), -38, -100, 200, 200);
+}
+
+// A dialog backend that tries to run a tick while its box is open, as a toolkit's
+// nested event loop would.
+class ReentrantDialogs final : public Dialogs {
+public:
+    MessageAnswer messageBox(const std::string&, MessageButtons, MessageAnswer d) override {
+        if (form != nullptr) {
+            form->timerTick();
+        }
+        return d;
+    }
+    std::string openFile(const std::string&) override { return {}; }
+    std::string saveFile(const std::string&) override { return {}; }
+    Form2* form = nullptr;
+};
+
+TEST_F(Form2Test, NoTickRunsWhileADialogIsOpen) {
+    ReentrantDialogs reentrant;
+    start();
+    Form2 other(Form2Services{stick, keys, keys, reentrant, files, desktop, "/app"});
+    other.load();
+    reentrant.form = &other;
+    stick.push(30000, 2000);
+    other.click("Command4");
+    EXPECT_EQ(stick.script.size(), 1u); // the tick did not read the stick
+}
+
+TEST_F(Form2Test, ClosingReleasesTheKeysHeldDown) {
+    start();
+    tick(32767, 32767);
+    tick(32767, 20000);
+    tick(30000, 2000);
+    keys.events.clear();
+    form->close();
+    EXPECT_EQ(keys.events, (Events{E::scanUp(8)}));
+}
+
+} // namespace
+} // namespace trelvane
