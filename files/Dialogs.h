@@ -7,6 +7,9 @@ namespace trelvane {
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 
+// The title of every message box.
+inline constexpr const char* kMessageBoxTitle = "Trelvane";
+
 // The filter of every settings-file dialog: "(*.cfg)" first, then "(*.*)".
 inline constexpr const char* kSettingsFileFilter = "(*.cfg)|*.cfg|(*.*)|*.*";
 

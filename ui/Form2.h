@@ -43,6 +43,8 @@ public:
 
     // The start-up sequence; runs once, before the window is first shown.
     void load();
+    // Timer1 asks for the shortest interval; the real rate is what the toolkit delivers.
+    static constexpr int kTimerIntervalMs = 1;
     // One expiry of Timer1. Skipped while a modal dialog of this window is open.
     void timerTick();
     // A user's click on a control by its design name. False when there is no such
