@@ -2,7 +2,8 @@
 #   cmake -DCLI=... -DCASE=<case folder> -DWORK=<scratch folder> -P RunCliCase.cmake
 # A case folder holds script.txt, expected.txt (standard output), and optionally
 # folder/ (copied as the program's folder), expected-exit.txt, expected-stderr.txt and
-# expected-files/ (files the program's folder must then hold, byte for byte).
+# expected-files/ (files the program's folder must then hold, byte for byte). The
+# program runs in the program's folder, so relative dialog paths land there.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 if(EXISTS "${CASE}/folder")
@@ -11,6 +12,7 @@ endif()
 
 execute_process(
     COMMAND "${CLI}" --folder "${WORK}" "${CASE}/script.txt"
+    WORKING_DIRECTORY "${WORK}"
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err
     RESULT_VARIABLE rc
