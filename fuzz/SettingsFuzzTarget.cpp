@@ -3,9 +3,7 @@
 #include "NumberReading.h"
 #include "file.h"
 #include "public.h"
-#include "test/MemoryFileAccess.h"
-#include "test/RecordingBackends.h"
-#include "test/ScriptedDialogs.h"
+#include "test/SettingsRig.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,18 +12,6 @@
 namespace {
 
 using namespace trelvane;
-
-struct Program {
-    Program() {
-        host.attach(shifter);
-        shifter.resetAll();
-    }
-    RecordingHost host;
-    Shifter shifter{host};
-    ScriptedDialogs dialogs;
-    MemoryFileAccess files;
-    SettingsContext ctx{shifter, dialogs, files, "/app"};
-};
 
 void check(bool holds) {
     if (!holds) {
@@ -38,7 +24,7 @@ void check(bool holds) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    Program p;
+    SettingsRig p;
     p.files.files["/app/default.cfg"] = bytes;
     p.files.files["/app/key.cfg"] = bytes;
     check(loadFromAppFolder(p.ctx, SettingsFileKind::Profile, false));
@@ -53,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)toInt32Saturated(number);
 
     // Whatever the file did, saving it and reading the save restores device id and zones.
-    Program again;
+    SettingsRig again;
     again.files.files["/p.cfg"] = profileText(p.shifter);
     again.dialogs.paths.push_back("/p.cfg");
     openFileWithDialog(again.ctx, SettingsFileKind::Profile);

@@ -4,6 +4,7 @@
 #include "test/MemoryFileAccess.h"
 #include "test/RecordingBackends.h"
 #include "test/ScriptedDialogs.h"
+#include "test/SettingsRig.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,7 @@ inline const std::string kDefaultCfg = "/app/default.cfg";
 inline const std::string kKeyCfg = "/app/key.cfg";
 
 // A shifter after its reset, with dialogs and files in memory.
-struct SettingsFixture {
-    SettingsFixture() {
-        host.attach(shifter);
-        shifter.resetAll();
-    }
-    RecordingHost host;
-    Shifter shifter{host};
-    ScriptedDialogs dialogs;
-    MemoryFileAccess files;
-    SettingsContext ctx{shifter, dialogs, files, kAppFolder};
-};
+using SettingsFixture = SettingsRig;
 
 // Everything a settings file can change, and what the window was shown.
 struct Observed {

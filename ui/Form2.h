@@ -71,9 +71,7 @@ public:
 
     Shifter& shifter() { return m_shifter; }
     const Shifter& shifter() const { return m_shifter; }
-    KeyOutput& keyOutput() { return m_output; }
     const TickCycle& tickCycle() const { return m_tick; }
-    SettingsContext& settingsContext() { return m_settings; }
 
     // ShifterHost
     void refreshZoneMap() override;
