@@ -16,6 +16,9 @@ std::string writeErrorText(const std::string& path, const std::string& reason);
 // and returns false.
 bool writeSettingsFile(SettingsContext& ctx, const std::string& path, std::string_view bytes);
 
+// A comment line of "//" and a row of asterisks, as the written files use to frame blocks.
+inline std::string ruleLine(std::size_t asterisks) { return "//" + std::string(asterisks, '*'); }
+
 // An OK-only message box.
 void showOk(SettingsContext& ctx, const std::string& text);
 

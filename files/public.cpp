@@ -14,10 +14,6 @@ void addLine(std::string& out, std::string_view line) {
     out += "\r\n";
 }
 
-std::string rule(std::size_t asterisks) {
-    return "//" + std::string(asterisks, '*');
-}
-
 std::string withoutBlanks(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     return text;
@@ -66,7 +62,7 @@ const char* const kEndOfFile = "//This is the end of file. \xCE\xC4\xBC\xFE\xB5\
 std::string profileText(const Shifter& shifter) {
     const ShifterSettings& s = shifter.settings();
     std::string out;
-    addLine(out, rule(66));
+    addLine(out, ruleLine(66));
     addLine(out, kChineseNote);
     addLine(out, "//This file is saved by Trelvane");
     addLine(out, "//");
@@ -75,7 +71,7 @@ std::string profileText(const Shifter& shifter) {
     addLine(out, "//");
     addLine(out, "//Feel free to contact me for help:");
     addLine(out, "//Questions and ideas: see the Help menu");
-    addLine(out, rule(67));
+    addLine(out, ruleLine(67));
     addLine(out, "");
     addLine(out, optionLine("DEVID=", s.DeviceId, "//Device ID of Your Joystick In Windows"));
     addLine(out, optionLine("PRSHD=", s.PressMode == PressMode::PressAndHold ? 1 : 0,
@@ -97,15 +93,15 @@ std::string profileText(const Shifter& shifter) {
         addLine(out, zoneBlock(i, shifter.zones[static_cast<std::size_t>(i)]));
     }
     addLine(out, "");
-    addLine(out, rule(66));
+    addLine(out, ruleLine(66));
     addLine(out, kChineseSavedBy);
     addLine(out, "//");
     addLine(out, kChineseYouCanChange);
     addLine(out, "//");
     addLine(out, kChineseContactMe);
     addLine(out, kChineseContact);
-    addLine(out, rule(67));
-    addLine(out, rule(67));
+    addLine(out, ruleLine(67));
+    addLine(out, ruleLine(67));
     addLine(out, kEndOfFile);
     addLine(out, "");
     addLine(out, "");
