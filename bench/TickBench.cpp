@@ -1,31 +1,10 @@
 // Cost of one run-mode tick. Run the release build:
 //   ./build/release/bench/tick_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
+#include "AllocationCounter.h"
 #include "Tick.h"
 #include "test/RecordingBackends.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<std::size_t> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace trelvane {
 namespace {
@@ -75,7 +54,7 @@ struct Rig {
 void report(benchmark::State& state, const Rig& rig, std::size_t allocationsBefore) {
     const double ticks = static_cast<double>(state.iterations());
     state.counters["allocs/tick"] =
-        static_cast<double>(g_allocations.load() - allocationsBefore) / ticks;
+        static_cast<double>(allocationCount() - allocationsBefore) / ticks;
     state.counters["events/tick"] = static_cast<double>(rig.injector.events) / ticks;
 }
 
@@ -84,7 +63,7 @@ void BM_TickRestingInGear(benchmark::State& state) {
     Rig rig(30000, 2000);
     rig.tick.tick(); // enter the gear and build the readout once
     rig.injector.events = 0;
-    const std::size_t before = g_allocations.load();
+    const std::size_t before = allocationCount();
     for (auto _ : state) {
         rig.tick.tick();
     }
@@ -97,7 +76,7 @@ void BM_TickRestingInNeutral(benchmark::State& state) {
     Rig rig(32767, 32767);
     rig.tick.tick();
     rig.injector.events = 0;
-    const std::size_t before = g_allocations.load();
+    const std::size_t before = allocationCount();
     for (auto _ : state) {
         rig.tick.tick();
     }
@@ -110,7 +89,7 @@ void BM_TickPressingGear(benchmark::State& state) {
     Rig rig(30000, 2000);
     rig.tick.tick();
     rig.injector.events = 0;
-    const std::size_t before = g_allocations.load();
+    const std::size_t before = allocationCount();
     for (auto _ : state) {
         rig.shifter.latch = ShiftLatch{kFalse, kTrue};
         rig.tick.tick();
