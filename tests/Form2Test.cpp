@@ -434,6 +434,30 @@ TEST_F(Form2Test, DragTakesTheFirstZoneUnderTheStick) {
     EXPECT_EQ(zone(7), (Zone{55535, 50535, 60535, 55535}));
 }
 
+TEST_F(Form2Test, BoundsFarOutsideTheStickRangeAreClamped) {
+    constexpr std::int32_t kMax = 2147483647;
+    constexpr std::int32_t kMin = -kMax - 1;
+    start();
+    form->click("Check1");
+    zone(1) = Zone{kMax, 0, kMax, 0};
+    form->click("OptionG(1)");
+    form->click("Command3"); // centre 1073741824 (half to even), then plus and minus 25
+    EXPECT_EQ(zone(1), (Zone{1073741849, 1073741799, 1073741849, 1073741799}));
+    zone(1) = Zone{kMax, kMax - 10, kMax, kMax - 10};
+    form->click("Command3");
+    EXPECT_EQ(zone(1), (Zone{kMax, kMax - 30, kMax, kMax - 30}));
+
+    zone(2) = Zone{kMax, 0, kMax, 0}; // measured while button 1 is up...
+    tick(1000, 1000);
+    EXPECT_EQ(form->dragHalfWidth(), 1073741824);
+    tick(2147483647, 1000, kButton1); // ...then dragged far right: XMAX clamps
+    EXPECT_EQ(zone(2), (Zone{kMax, 1073741823, 1073742824, -1073740824}));
+
+    zone(0) = Zone{kMin, kMax, 100, 0}; // an inverted zone draws with a negative width
+    form->refreshZoneMap();
+    EXPECT_LT(control("Label_G(0)").width, 0);
+}
+
 TEST_F(Form2Test, HiddenReverseSelectionIsNotGrown) {
     start();
     form->click("Check5");
