@@ -36,10 +36,7 @@ TickCycle::TickCycle(Shifter& shifter, StickReader& reader, KeyOutput& output)
     : m_shifter(shifter), m_reader(reader), m_output(output) {
     // Large enough for the longest readout, so rebuilding it never allocates.
     m_readout.reserve(96);
-    formatReadout(m_shifter.sample, m_readout);
-    m_shownX = m_shifter.sample.X;
-    m_shownY = m_shifter.sample.Y;
-    m_shownButtons = m_shifter.sample.Buttons & (kButton1 | kButton2);
+    updateReadout();
     placeMarker();
 }
 
@@ -74,11 +71,7 @@ void TickCycle::tick() {
         // No key event may come from a position that was not read: with no
         // joystick the held sample is all zero, which lies in gear zone 1.
         if (m_lastReadOk) {
-            unsigned hit = 0;
-            for (int i = 0; i < kZoneCount; ++i) {
-                hit |= sh.isInZone(i, sh.sample) ? 1u << i : 0u;
-            }
-            runGearStateMachine(hit);
+            runGearStateMachine(sh.zonesContaining(sh.sample));
         }
     } else {
         host.zoneEditStep();

@@ -44,7 +44,7 @@ private:
     std::string m_readout;
     std::uint32_t m_shownX = 0;
     std::uint32_t m_shownY = 0;
-    std::uint32_t m_shownButtons = 0;
+    std::uint32_t m_shownButtons = ~0u; // matches no sample: the first update builds the text
     std::int32_t m_markerLeft = 0;
     std::int32_t m_markerTop = 0;
     bool m_lastReadOk = false;

@@ -82,15 +82,6 @@ void Shifter::setReverseGear(bool on) {
     m_host.refreshZoneMap();
 }
 
-bool Shifter::isOutsideAllZones(const StickSample& s) const {
-    // Every zone is tested, switched-off ones included, where the test always fails.
-    int count = 0;
-    for (int i = 0; i < kZoneCount; ++i) {
-        count += isInZone(i, s) ? 1 : 0;
-    }
-    return count == 0;
-}
-
 void Shifter::loadZoneDefaults() {
     constexpr std::int32_t E = kEdge, N = kNeutralTop, M = kAxis;
     // Stored order: XMAX, XMIN, YMAX, YMIN.

@@ -95,7 +95,15 @@ public:
         const auto y = static_cast<std::int32_t>(s.Y);
         return !(x < z.XMIN || x > z.XMAX || y < z.YMIN || y > z.YMAX);
     }
-    bool isOutsideAllZones(const StickSample& s) const;
+    // Bit i set when zone i contains the point; switched-off zones never do.
+    unsigned zonesContaining(const StickSample& s) const {
+        unsigned mask = 0;
+        for (int i = 0; i < kZoneCount; ++i) {
+            mask |= isInZone(i, s) ? 1u << i : 0u;
+        }
+        return mask;
+    }
+    bool isOutsideAllZones(const StickSample& s) const { return zonesContaining(s) == 0; }
 
     void loadZoneDefaults();
     void applyReverseZoneRule();

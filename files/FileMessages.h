@@ -2,6 +2,7 @@
 
 #include "file.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,23 @@ std::string writeErrorText(const std::string& path, const std::string& reason);
 // and returns false.
 bool writeSettingsFile(SettingsContext& ctx, const std::string& path, std::string_view bytes);
 
+// Every line of a written settings file, the last one included, ends CR LF.
+inline std::string joinLines(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+// The contact line of every written file.
+inline constexpr const char* kContactLine = "//Questions and ideas: see the Help menu";
+
 // A comment line of "//" and a row of asterisks, as the written files use to frame blocks.
-inline std::string ruleLine(std::size_t asterisks) { return "//" + std::string(asterisks, '*'); }
+inline std::string ruleLine(std::size_t asterisks) {
+    return "//" + std::string(asterisks, '*');
+}
 
 // An OK-only message box.
 void showOk(SettingsContext& ctx, const std::string& text);

@@ -2,13 +2,9 @@
 
 #include "FileMessages.h"
 
-#include <initializer_list>
-
 namespace trelvane {
 
 namespace {
-
-const char* const kContactLine = "//Questions and ideas: see the Help menu";
 
 const char* const kConfirmDefaultProfile =
     "Current default.cfg will be overwritten if exists, are you sure?\r\r"
@@ -18,16 +14,6 @@ const char* const kConfirmKeyFile =
     "现有key.cfg（若存在）将被覆盖，是否确定？";
 const char* const kDefaultProfileCreated =
     "default.cfg successfully created.\r\rdefault.cfg已生成。";
-
-// Every line, the last one included, ends CR LF.
-std::string joinLines(std::initializer_list<std::string> lines) {
-    std::string out;
-    for (const std::string& line : lines) {
-        out += line;
-        out += "\r\n";
-    }
-    return out;
-}
 
 bool confirmed(SettingsContext& ctx, const char* question) {
     return ctx.dialogs.messageBox(question, MessageButtons::YesNo, MessageAnswer::No) ==

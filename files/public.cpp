@@ -8,12 +8,6 @@ namespace trelvane {
 
 namespace {
 
-// Every line of a settings file ends CR LF, the last one included.
-void addLine(std::string& out, std::string_view line) {
-    out += line;
-    out += "\r\n";
-}
-
 std::string withoutBlanks(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     return text;
@@ -61,50 +55,52 @@ const char* const kEndOfFile = "//This is the end of file. \xCE\xC4\xBC\xFE\xB5\
 
 std::string profileText(const Shifter& shifter) {
     const ShifterSettings& s = shifter.settings();
-    std::string out;
-    addLine(out, ruleLine(66));
-    addLine(out, kChineseNote);
-    addLine(out, "//This file is saved by Trelvane");
-    addLine(out, "//");
-    addLine(out, "//You can change the options and values here if you want.");
-    addLine(out, "//");
-    addLine(out, "//");
-    addLine(out, "//Feel free to contact me for help:");
-    addLine(out, "//Questions and ideas: see the Help menu");
-    addLine(out, ruleLine(67));
-    addLine(out, "");
-    addLine(out, optionLine("DEVID=", s.DeviceId, "//Device ID of Your Joystick In Windows"));
-    addLine(out, optionLine("PRSHD=", s.PressMode == PressMode::PressAndHold ? 1 : 0,
-                            "//1=Press And Hold,", "\t\t", "0=Press Than Release"));
-    addLine(out, optionLine("AUTOC=", s.AutoCentre ? 1 : 0, "//1=Auto Center Joystick,", "\t\t",
-                            "0=non-Auto-Center Joystick"));
-    addLine(out, optionLine("LFSVK=", s.LfsMode ? 1 : 0, "//1=LFS, ", "\t\t\t",
-                            "0=Other DirectX Games"));
-    addLine(out, optionLine("NGEAR=", s.NeutralKey ? 1 : 0,
-                            "//1=Press Virtual Key While Joystick Is In Natural Gear,", "\t",
-                            "0=Ignore That"));
-    addLine(out, optionLine("RGEAR=", s.ReverseGear ? 1 : 0, "//1=Reverse Gear Active,", "\t\t",
-                            "0=No Reverse Gear"));
-    addLine(out, "");
-    addLine(out, "//0\t= N gear");
-    addLine(out, "//1-6\t= 1st-6th gear");
-    addLine(out, "//7\t= R or 7th gear");
+    std::string out = joinLines({
+        ruleLine(66),
+        kChineseNote,
+        "//This file is saved by Trelvane",
+        "//",
+        "//You can change the options and values here if you want.",
+        "//",
+        "//",
+        "//Feel free to contact me for help:",
+        kContactLine,
+        ruleLine(67),
+        "",
+        optionLine("DEVID=", s.DeviceId, "//Device ID of Your Joystick In Windows"),
+        optionLine("PRSHD=", s.PressMode == PressMode::PressAndHold ? 1 : 0, "//1=Press And Hold,",
+                   "\t\t", "0=Press Than Release"),
+        optionLine("AUTOC=", s.AutoCentre ? 1 : 0, "//1=Auto Center Joystick,", "\t\t",
+                   "0=non-Auto-Center Joystick"),
+        optionLine("LFSVK=", s.LfsMode ? 1 : 0, "//1=LFS, ", "\t\t\t", "0=Other DirectX Games"),
+        optionLine("NGEAR=", s.NeutralKey ? 1 : 0,
+                   "//1=Press Virtual Key While Joystick Is In Natural Gear,", "\t",
+                   "0=Ignore That"),
+        optionLine("RGEAR=", s.ReverseGear ? 1 : 0, "//1=Reverse Gear Active,", "\t\t",
+                   "0=No Reverse Gear"),
+        "",
+        "//0\t= N gear",
+        "//1-6\t= 1st-6th gear",
+        "//7\t= R or 7th gear",
+    });
     for (int i = 0; i < kZoneCount; ++i) {
-        addLine(out, zoneBlock(i, shifter.zones[static_cast<std::size_t>(i)]));
+        out += joinLines({zoneBlock(i, shifter.zones[static_cast<std::size_t>(i)])});
     }
-    addLine(out, "");
-    addLine(out, ruleLine(66));
-    addLine(out, kChineseSavedBy);
-    addLine(out, "//");
-    addLine(out, kChineseYouCanChange);
-    addLine(out, "//");
-    addLine(out, kChineseContactMe);
-    addLine(out, kChineseContact);
-    addLine(out, ruleLine(67));
-    addLine(out, ruleLine(67));
-    addLine(out, kEndOfFile);
-    addLine(out, "");
-    addLine(out, "");
+    out += joinLines({
+        "",
+        ruleLine(66),
+        kChineseSavedBy,
+        "//",
+        kChineseYouCanChange,
+        "//",
+        kChineseContactMe,
+        kChineseContact,
+        ruleLine(67),
+        ruleLine(67),
+        kEndOfFile,
+        "",
+        "",
+    });
     return out;
 }
 

@@ -91,10 +91,8 @@ std::string shownMenuCaption(const std::string& stored) {
 
 MessageAnswer Form2::ModalDialogs::messageBox(const std::string& text, MessageButtons buttons,
                                               MessageAnswer defaultButton) {
-    ++m_depth;
-    const MessageAnswer a = m_backend.messageBox(text, buttons, defaultButton);
-    --m_depth;
-    return a;
+    const Open open(m_depth);
+    return m_backend.messageBox(text, buttons, defaultButton);
 }
 
 void Form2::ModalDialogs::setOpenDialogFolder(const std::string& folder) {
@@ -102,17 +100,13 @@ void Form2::ModalDialogs::setOpenDialogFolder(const std::string& folder) {
 }
 
 std::string Form2::ModalDialogs::openFile(const std::string& filter) {
-    ++m_depth;
-    std::string path = m_backend.openFile(filter);
-    --m_depth;
-    return path;
+    const Open open(m_depth);
+    return m_backend.openFile(filter);
 }
 
 std::string Form2::ModalDialogs::saveFile(const std::string& filter) {
-    ++m_depth;
-    std::string path = m_backend.saveFile(filter);
-    --m_depth;
-    return path;
+    const Open open(m_depth);
+    return m_backend.saveFile(filter);
 }
 
 Form2::Form2(const Form2Services& services)

@@ -95,6 +95,12 @@ private:
         bool isOpen() const { return m_depth > 0; }
 
     private:
+        // Counts a dialog as open for as long as it lives.
+        struct Open {
+            explicit Open(int& depth) : m_depth(depth) { ++m_depth; }
+            ~Open() { --m_depth; }
+            int& m_depth;
+        };
         Dialogs& m_backend;
         int m_depth = 0;
     };

@@ -3,6 +3,7 @@
 
 #include "NumberReading.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -100,11 +101,10 @@ void Form2::zoneEditStep() {
     const std::int64_t x = static_cast<std::int32_t>(s.X);
     const std::int64_t y = static_cast<std::int32_t>(s.Y);
     // Only the first zone under the stick is named, dragged or measured.
-    for (int i = 0; i < kZoneCount; ++i) {
-        if (!m_shifter.isInZone(i, s)) {
-            m_label2 = "Cursor is out of any zone.\r光标不在效果区内";
-            continue;
-        }
+    if (const unsigned under = m_shifter.zonesContaining(s); under == 0) {
+        m_label2 = "Cursor is out of any zone.\r光标不在效果区内";
+    } else {
+        const int i = std::countr_zero(under);
         const std::string n = zoneNumber(i);
         m_label2 = "Cursor is in zone " + n + "\r光标落在" + n + "档区内";
         Zone& z = m_shifter.zones[static_cast<std::size_t>(i)];
@@ -118,7 +118,6 @@ void Form2::zoneEditStep() {
             m_dragHalfHeight = half(std::int64_t{z.YMAX} - z.YMIN);
         }
         refreshZoneMap();
-        break;
     }
     if ((s.Buttons & kButton2) != 0) {
         growSelectedZone(s);

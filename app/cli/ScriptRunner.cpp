@@ -170,34 +170,8 @@ std::vector<std::string_view> words(std::string_view line) {
     return out;
 }
 
-bool isMenuCommand(std::string_view name, const std::vector<MenuItem>& items) {
-    for (const MenuItem& m : items) {
-        if (m.children.empty() && !m.isSeparator() && m.name == name) {
-            return true;
-        }
-        if (isMenuCommand(name, m.children)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool opensFileDialog(std::string_view menu) {
     return menu == "MenuOpen" || menu == "MenuSave" || menu == "MenuOpenKey";
-}
-
-bool isClickable(std::string_view name) {
-    static const char* const names[] = {"Option1",    "Option2",    "Check1",     "Check2",
-                                        "Check3",     "Check4",     "Check5",     "Command3",
-                                        "Command4",   "Command5",   "Command6",   "Command7",
-                                        "OptionG(0)", "OptionG(1)", "OptionG(2)", "OptionG(3)",
-                                        "OptionG(4)", "OptionG(5)", "OptionG(6)", "OptionG(7)"};
-    for (const char* n : names) {
-        if (name == n) {
-            return true;
-        }
-    }
-    return false;
 }
 
 class Runner {
@@ -209,9 +183,8 @@ public:
         m_dialogs.onRecord = [this](const DialogRecord& r) { printDialog(m_out, r); };
     }
 
-    // Runs one script line; an error text when it cannot be understood.
-    std::optional<std::string> run(std::string_view line) {
-        const std::vector<std::string_view> w = words(line);
+    // Runs one script line, split into its words; an error text when it cannot be understood.
+    std::optional<std::string> run(std::string_view line, const std::vector<std::string_view>& w) {
         const std::string_view command = w.front();
         if (command == "answer") {
             return queueAnswers(w);
@@ -235,25 +208,24 @@ public:
             m_stick.pushFailure();
             m_form.timerTick();
         } else if (command == "click") {
-            if (w.size() != 2 || !isClickable(w[1])) {
+            if (w.size() != 2 || !m_form.click(w[1])) {
                 return "click takes one control: Option1, Option2, Check1 to Check5, "
                        "Command3 to Command7, OptionG(0) to OptionG(7)";
             }
-            m_form.click(w[1]);
         } else if (command == "type") {
             m_form.setText1(std::string(restAfter(line, 1)));
         } else if (command == "menu") {
-            if (w.size() < 2 || !isMenuCommand(w[1], Form2::menuBar())) {
-                return "menu takes the name of a menu command, such as MenuOpen";
-            }
             if (w.size() > 2) {
                 if (!opensFileDialog(w[1])) {
                     return std::string(w[1]) + " opens no file dialog and takes no PATH";
                 }
                 m_dialogs.paths.emplace_back(restAfter(line, 2));
             }
-            m_form.menu(w[1]);
+            const bool known = w.size() >= 2 && m_form.menu(w[1]);
             m_dialogs.paths.clear();
+            if (!known) {
+                return "menu takes the name of a menu command, such as MenuOpen";
+            }
         } else if (command == "state") {
             if (w.size() != 1) {
                 return "state takes no argument";
@@ -367,7 +339,7 @@ int runScript(const std::string& folder, std::istream& script, std::ostream& out
         if (w.empty() || w.front().front() == '#') {
             continue;
         }
-        if (auto error = runner.run(line)) {
+        if (auto error = runner.run(line, w)) {
             out.flush();
             err << "line " << number << ": " << *error << '\n';
             return 2;
