@@ -1,5 +1,5 @@
 // Kept in a translation unit of its own, so that no caller inlines the replaced operators.
-#include "AllocationCounter.h"
+#include "bench/AllocationCounter.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Cost of one run-mode tick. Run the release build:
 //   ./build/release/bench/tick_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
-#include "AllocationCounter.h"
-#include "Tick.h"
-#include "test/RecordingBackends.h"
+#include "bench/AllocationCounter.h"
+#include "engine/Tick.h"
+#include "platform/test/RecordingBackends.h"
 
 #include <benchmark/benchmark.h>
 

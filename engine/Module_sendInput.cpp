@@ -1,4 +1,4 @@
-#include "Module_sendInput.h"
+#include "engine/Module_sendInput.h"
 
 namespace trelvane {
 

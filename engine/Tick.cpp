@@ -1,6 +1,6 @@
-#include "Tick.h"
+#include "engine/Tick.h"
 
-#include "NumberReading.h"
+#include "engine/NumberReading.h"
 
 #include <charconv>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Interfaces.h"
-#include "Module_sendInput.h"
-#include "v9module.h"
+#include "engine/Interfaces.h"
+#include "engine/Module_sendInput.h"
+#include "engine/v9module.h"
 
 #include <cstdint>
 #include <string>

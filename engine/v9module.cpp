@@ -1,6 +1,6 @@
-#include "v9module.h"
+#include "engine/v9module.h"
 
-#include "NumberReading.h"
+#include "engine/NumberReading.h"
 
 namespace trelvane {
 

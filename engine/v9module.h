@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Interfaces.h"
+#include "engine/Interfaces.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file.h"
+#include "files/file.h"
 
 #include <initializer_list>
 #include <string>

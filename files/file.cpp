@@ -1,7 +1,7 @@
-#include "file.h"
+#include "files/file.h"
 
-#include "FileMessages.h"
-#include "NumberReading.h"
+#include "files/FileMessages.h"
+#include "engine/NumberReading.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "gen_file.h"
+#include "files/gen_file.h"
 
-#include "FileMessages.h"
+#include "files/FileMessages.h"
 
 namespace trelvane {
 

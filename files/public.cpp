@@ -1,6 +1,6 @@
-#include "public.h"
+#include "files/public.h"
 
-#include "FileMessages.h"
+#include "files/FileMessages.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes through both settings-file readers, the number reading, and a
 // save-then-read of whatever state the bytes left behind.
-#include "NumberReading.h"
-#include "file.h"
-#include "public.h"
-#include "test/SettingsRig.h"
+#include "engine/NumberReading.h"
+#include "files/file.h"
+#include "files/public.h"
+#include "platform/test/SettingsRig.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "Form2.h"
-#include "test/MemoryFileAccess.h"
-#include "test/RecordingBackends.h"
-#include "test/ScriptedDialogs.h"
+#include "ui/Form2.h"
+#include "platform/test/MemoryFileAccess.h"
+#include "platform/test/RecordingBackends.h"
+#include "platform/test/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

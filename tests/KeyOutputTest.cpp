@@ -1,5 +1,5 @@
-#include "Module_sendInput.h"
-#include "test/RecordingBackends.h"
+#include "engine/Module_sendInput.h"
+#include "platform/test/RecordingBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "file.h"
-#include "test/MemoryFileAccess.h"
-#include "test/RecordingBackends.h"
-#include "test/ScriptedDialogs.h"
-#include "test/SettingsRig.h"
+#include "files/file.h"
+#include "platform/test/MemoryFileAccess.h"
+#include "platform/test/RecordingBackends.h"
+#include "platform/test/ScriptedDialogs.h"
+#include "platform/test/SettingsRig.h"
 
 #include <gtest/gtest.h>
 

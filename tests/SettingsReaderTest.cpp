@@ -1,4 +1,4 @@
-#include "SettingsFixture.h"
+#include "tests/SettingsFixture.h"
 
 #include <functional>
 

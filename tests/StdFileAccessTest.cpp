@@ -1,7 +1,7 @@
-#include "std/StdFileAccess.h"
-#include "SettingsFixture.h"
-#include "gen_file.h"
-#include "public.h"
+#include "platform/std/StdFileAccess.h"
+#include "tests/SettingsFixture.h"
+#include "files/gen_file.h"
+#include "files/public.h"
 
 #include <filesystem>
 #include <random>

@@ -1,6 +1,6 @@
-#include "Tick.h"
-#include "null/NullBackends.h"
-#include "test/RecordingBackends.h"
+#include "engine/Tick.h"
+#include "platform/null/NullBackends.h"
+#include "platform/test/RecordingBackends.h"
 
 #include <gtest/gtest.h>
 

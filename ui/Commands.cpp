@@ -1,8 +1,8 @@
 // The menu commands of the main window.
-#include "Form2.h"
+#include "ui/Form2.h"
 
-#include "gen_file.h"
-#include "public.h"
+#include "files/gen_file.h"
+#include "files/public.h"
 
 #include <cstdio>
 #include <string>

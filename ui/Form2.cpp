@@ -1,8 +1,8 @@
-#include "Form2.h"
+#include "ui/Form2.h"
 
-#include "NumberReading.h"
-#include "gen_file.h"
-#include "public.h"
+#include "engine/NumberReading.h"
+#include "files/gen_file.h"
+#include "files/public.h"
 
 #include <string>
 

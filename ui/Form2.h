@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Controls.h"
-#include "Desktop.h"
-#include "Dialogs.h"
-#include "FileAccess.h"
-#include "Interfaces.h"
-#include "Module_sendInput.h"
-#include "Tick.h"
-#include "file.h"
-#include "v9module.h"
+#include "ui/Controls.h"
+#include "ui/Desktop.h"
+#include "files/Dialogs.h"
+#include "files/FileAccess.h"
+#include "engine/Interfaces.h"
+#include "engine/Module_sendInput.h"
+#include "engine/Tick.h"
+#include "files/file.h"
+#include "engine/v9module.h"
 
 #include <array>
 #include <cstdint>

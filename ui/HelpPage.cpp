@@ -1,5 +1,5 @@
 // "help.html": a help page written next to the program and opened in the viewer.
-#include "Form2.h"
+#include "ui/Form2.h"
 
 #include <string>
 

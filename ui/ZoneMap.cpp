@@ -1,7 +1,7 @@
 // The zone map, the zone selector and zone editing with the joystick.
-#include "Form2.h"
+#include "ui/Form2.h"
 
-#include "NumberReading.h"
+#include "engine/NumberReading.h"
 
 #include <bit>
 #include <cstdint>

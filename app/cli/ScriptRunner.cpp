@@ -1,9 +1,9 @@
-#include "ScriptRunner.h"
+#include "app/cli/ScriptRunner.h"
 
-#include "Form2.h"
-#include "std/StdFileAccess.h"
-#include "test/RecordingBackends.h"
-#include "test/ScriptedDialogs.h"
+#include "ui/Form2.h"
+#include "platform/std/StdFileAccess.h"
+#include "platform/test/RecordingBackends.h"
+#include "platform/test/ScriptedDialogs.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // trelvane-cli [--folder DIR] [SCRIPT]: the window without a window, driven by a script.
-#include "ScriptRunner.h"
+#include "app/cli/ScriptRunner.h"
 
 #include <filesystem>
 #include <fstream>

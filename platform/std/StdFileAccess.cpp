@@ -1,4 +1,4 @@
-#include "std/StdFileAccess.h"
+#include "platform/std/StdFileAccess.h"
 
 #include <cerrno>
 #include <filesystem>

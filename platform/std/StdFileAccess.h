@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 namespace trelvane {
 

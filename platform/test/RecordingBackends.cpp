@@ -1,4 +1,4 @@
-#include "RecordingBackends.h"
+#include "platform/test/RecordingBackends.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Interfaces.h"
-#include "v9module.h"
+#include "engine/Interfaces.h"
+#include "engine/v9module.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialogs.h"
+#include "files/Dialogs.h"
 
 #include <deque>
 #include <functional>

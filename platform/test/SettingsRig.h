@@ -1,9 +1,9 @@
 #pragma once
 
-#include "file.h"
-#include "test/MemoryFileAccess.h"
-#include "test/RecordingBackends.h"
-#include "test/ScriptedDialogs.h"
+#include "files/file.h"
+#include "platform/test/MemoryFileAccess.h"
+#include "platform/test/RecordingBackends.h"
+#include "platform/test/ScriptedDialogs.h"
 
 #include <string>
 
