@@ -1,7 +1,7 @@
 #include "files/file.h"
 
-#include "files/FileMessages.h"
 #include "engine/NumberReading.h"
+#include "files/FileMessages.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/v9module.h"
 #include "files/Dialogs.h"
 #include "files/FileAccess.h"
-#include "engine/v9module.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "tests/SettingsFixture.h"
 #include "files/gen_file.h"
 #include "files/public.h"
+#include "tests/SettingsFixture.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "platform/std/StdFileAccess.h"
-#include "tests/SettingsFixture.h"
 #include "files/gen_file.h"
 #include "files/public.h"
+#include "tests/SettingsFixture.h"
 
 #include <filesystem>
 #include <random>

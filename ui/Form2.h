@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ui/Controls.h"
-#include "ui/Desktop.h"
-#include "files/Dialogs.h"
-#include "files/FileAccess.h"
 #include "engine/Interfaces.h"
 #include "engine/Module_sendInput.h"
 #include "engine/Tick.h"
-#include "files/file.h"
 #include "engine/v9module.h"
+#include "files/Dialogs.h"
+#include "files/FileAccess.h"
+#include "files/file.h"
+#include "ui/Controls.h"
+#include "ui/Desktop.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "app/cli/ScriptRunner.h"
 
-#include "ui/Form2.h"
 #include "platform/std/StdFileAccess.h"
 #include "platform/test/RecordingBackends.h"
 #include "platform/test/ScriptedDialogs.h"
+#include "ui/Form2.h"
 
 #include <charconv>
 #include <cstdio>
