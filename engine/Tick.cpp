@@ -43,8 +43,13 @@ TickCycle::TickCycle(Shifter& shifter, StickReader& reader, KeyOutput& output)
 void TickCycle::placeMarker() {
     // 200 twips square, centred on (X / 20, Y / 20).
     const StickSample& s = m_shifter.sample;
-    m_markerLeft = static_cast<std::int32_t>(roundHalfEven(s.X / 20.0 - 100.0));
-    m_markerTop = static_cast<std::int32_t>(roundHalfEven(s.Y / 20.0 - 100.0));
+    const auto left = static_cast<std::int32_t>(roundHalfEven(s.X / 20.0 - 100.0));
+    const auto top = static_cast<std::int32_t>(roundHalfEven(s.Y / 20.0 - 100.0));
+    if (left != m_markerLeft || top != m_markerTop) {
+        m_markerLeft = left;
+        m_markerTop = top;
+        ++m_markerRevision;
+    }
 }
 
 void TickCycle::updateReadout() {
@@ -57,22 +62,29 @@ void TickCycle::updateReadout() {
     m_shownY = s.Y;
     m_shownButtons = buttons;
     formatReadout(s, m_readout);
+    ++m_readoutRevision;
 }
 
 void TickCycle::tick() {
     Shifter& sh = m_shifter;
-    m_lastReadOk = m_reader.read(sh.settings().DeviceId, sh.sample);
+    // A failed read may have written into the record: only a good one replaces the sample.
+    StickSample read = sh.sample;
+    m_lastReadOk = m_reader.read(sh.settings().DeviceId, read);
+    if (m_lastReadOk) {
+        sh.sample = read;
+    }
 
     placeMarker();
     updateReadout();
 
+    // No key event and no zone edit may come from a position that was not read: with no
+    // joystick the held sample is all zero, which lies in gear zone 1.
+    if (!m_lastReadOk) {
+        return;
+    }
     ShifterHost& host = sh.host();
     if (!host.zoneEditingOn()) {
-        // No key event may come from a position that was not read: with no
-        // joystick the held sample is all zero, which lies in gear zone 1.
-        if (m_lastReadOk) {
-            runGearStateMachine(sh.zonesContaining(sh.sample));
-        }
+        runGearStateMachine(sh.zonesContaining(sh.sample));
     } else {
         host.zoneEditStep();
     }

@@ -27,6 +27,9 @@ public:
     // Left and top of the stick marker (Labelx) in twips.
     std::int32_t markerLeft() const { return m_markerLeft; }
     std::int32_t markerTop() const { return m_markerTop; }
+    // Change counts of the marker's place and of the readout; they only grow.
+    std::uint64_t markerRevision() const { return m_markerRevision; }
+    std::uint64_t readoutRevision() const { return m_readoutRevision; }
     // Whether the last joystick read succeeded.
     bool lastReadSucceeded() const { return m_lastReadOk; }
 
@@ -48,6 +51,8 @@ private:
     std::int32_t m_markerLeft = 0;
     std::int32_t m_markerTop = 0;
     bool m_lastReadOk = false;
+    std::uint64_t m_markerRevision = 0;
+    std::uint64_t m_readoutRevision = 0;
 };
 
 // The readout text for one sample: "X:  1234", CR, "Y:  0", and a line for each of

@@ -35,10 +35,12 @@ void switchZone(Zone& zone) {
 }
 
 void Shifter::setDeviceId(std::int16_t id) {
+    m_settingsRevision += m_settings.DeviceId != id;
     m_settings.DeviceId = id;
 }
 
 void Shifter::setPressMode(PressMode mode) {
+    m_settingsRevision += m_settings.PressMode != mode;
     m_settings.PressMode = mode;
 }
 
@@ -47,6 +49,7 @@ void Shifter::setAutoCentre(bool on) {
         return;
     }
     m_settings.AutoCentre = on;
+    ++m_settingsRevision;
     if (on) {
         setNeutralKey(false);
         setNeutralKeyEnabled(false);
@@ -60,6 +63,7 @@ void Shifter::setLfsMode(bool on) {
         return;
     }
     m_settings.LfsMode = on;
+    ++m_settingsRevision;
     if (on) {
         setPressMode(PressMode::PressAndHold);
         setNeutralKey(false);
@@ -67,10 +71,12 @@ void Shifter::setLfsMode(bool on) {
 }
 
 void Shifter::setNeutralKey(bool on) {
+    m_settingsRevision += m_settings.NeutralKey != on;
     m_settings.NeutralKey = on;
 }
 
 void Shifter::setNeutralKeyEnabled(bool on) {
+    m_settingsRevision += m_settings.NeutralKeyEnabled != on;
     m_settings.NeutralKeyEnabled = on;
 }
 
@@ -79,6 +85,7 @@ void Shifter::setReverseGear(bool on) {
         return;
     }
     m_settings.ReverseGear = on;
+    ++m_settingsRevision;
     m_host.refreshZoneMap();
 }
 

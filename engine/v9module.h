@@ -79,6 +79,8 @@ public:
     ShiftLatch latch;
 
     const ShifterSettings& settings() const { return m_settings; }
+    // Counts the changes of the settings; it only grows.
+    std::uint64_t settingsRevision() const { return m_settingsRevision; }
 
     void setDeviceId(std::int16_t id);
     void setPressMode(PressMode mode);
@@ -114,6 +116,7 @@ public:
 private:
     ShifterHost& m_host;
     ShifterSettings m_settings;
+    std::uint64_t m_settingsRevision = 0;
 };
 
 // Complements every value of a zone, switching it on or off.

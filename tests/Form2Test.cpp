@@ -2,6 +2,7 @@
 #include "platform/test/MemoryFileAccess.h"
 #include "platform/test/RecordingBackends.h"
 #include "platform/test/ScriptedDialogs.h"
+#include "ui/ShellText.h"
 
 #include <gtest/gtest.h>
 
@@ -197,32 +198,33 @@ TEST_F(Form2Test, DeviceIdRule) {
 TEST_F(Form2Test, OptionClicksFollowTheSettingsAndTheirInterlocks) {
     start();
     auto checked = [&](const char* n) { return control(n).checked; };
-    form->click("Check4");
+    form->click(ControlId::Check4);
     EXPECT_TRUE(form->shifter().settings().NeutralKey);
-    form->click("Option2");
+    form->click(ControlId::Option2);
     EXPECT_TRUE(control("Option2").selected);
     EXPECT_FALSE(control("Option1").selected);
-    form->click("Check2"); // LFS on: hold, neutral key off
+    form->click(ControlId::Check2); // LFS on: hold, neutral key off
     EXPECT_TRUE(checked("Check2"));
     EXPECT_TRUE(control("Option1").selected);
     EXPECT_FALSE(checked("Check4"));
-    form->click("Check4");
-    form->click("Check3"); // auto-centre on: neutral key off and greyed out
+    form->click(ControlId::Check4);
+    form->click(ControlId::Check3); // auto-centre on: neutral key off and greyed out
     EXPECT_FALSE(checked("Check4"));
     EXPECT_FALSE(control("Check4").enabled);
-    form->click("Check4"); // a disabled control takes no click
+    form->click(ControlId::Check4); // a disabled control takes no click
     EXPECT_FALSE(form->shifter().settings().NeutralKey);
-    form->click("Check3");
+    form->click(ControlId::Check3);
     EXPECT_TRUE(control("Check4").enabled);
     EXPECT_FALSE(checked("Check4"));
-    form->click("Check5");
+    form->click(ControlId::Check5);
     EXPECT_TRUE(control("Label_G(7)").visible);
     EXPECT_TRUE(control("OptionG(7)").visible);
     expectBox(control("Label_G(7)"), 2526.75f, 2776.75f, 250, 250);
-    form->click("Check5");
+    form->click(ControlId::Check5);
     EXPECT_FALSE(control("Label_G(7)").visible);
     EXPECT_FALSE(control("OptionG(7)").visible);
-    EXPECT_FALSE(form->click("Check9"));
+    EXPECT_FALSE(controlFromName("Check9"));
+    EXPECT_FALSE(form->click(ControlId::Label1)); // a label takes no click
     EXPECT_TRUE(dialogs.records.empty());
 }
 
@@ -248,7 +250,7 @@ TEST_F(Form2Test, HelpButtonsShowTheirTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         clear();
-        form->click(c.button);
+        form->click(*controlFromName(c.button));
         ASSERT_EQ(dialogs.records.size(), 1u);
         EXPECT_EQ(dialogs.records[0].text, c.text);
         EXPECT_EQ(dialogs.records[0].buttons, MessageButtons::Ok);
@@ -353,41 +355,41 @@ TEST_F(Form2Test, RefreshStopsAtTheFirstNegativeXmin) {
 
 TEST_F(Form2Test, EditingOnAndOff) {
     start();
-    form->click("OptionG(3)"); // disabled while editing is off
+    form->click(ControlId::OptionG3); // disabled while editing is off
     EXPECT_TRUE(dialogs.records.empty());
-    form->click("Check1");
+    form->click(ControlId::Check1);
     EXPECT_EQ(form->windowHeight(), 7200);
     EXPECT_EQ(control("Label3").caption, "Please select a gear...\r请选择一个档位……");
     EXPECT_EQ(dialogs.messageTexts(),
               (std::vector<std::string>{"Press and hold button 1 to drag GEZ"}));
     EXPECT_TRUE(control("OptionG(3)").enabled);
     clear();
-    form->click("OptionG(3)");
+    form->click(ControlId::OptionG3);
     EXPECT_EQ(dialogs.messageTexts(),
               (std::vector<std::string>{
                   "Press and hold joystick button 2 to draw effect zone of gear  3 ..."}));
     EXPECT_EQ(control("Label3").caption, "Resize Gear 3 zone.\r\n重定义 3档区域。");
     EXPECT_EQ(form->selectedGear(), 3);
-    form->click("OptionG(7)"); // hidden while reverse is off
+    form->click(ControlId::OptionG7); // hidden while reverse is off
     EXPECT_EQ(form->selectedGear(), 3);
 
-    form->click("Check1");
+    form->click(ControlId::Check1);
     EXPECT_EQ(form->windowHeight(), 5000);
     EXPECT_EQ(control("Label3").caption, "Modifying disabled.\r调整已关闭");
     EXPECT_FALSE(control("OptionG(3)").enabled);
     EXPECT_TRUE(control("OptionG(3)").selected);
-    form->click("Check1");
+    form->click(ControlId::Check1);
     EXPECT_FALSE(control("OptionG(3)").selected);
     EXPECT_EQ(form->selectedGear(), 0);
 }
 
 TEST_F(Form2Test, RedrawShrinksTheSelectedZoneAroundItsCentre) {
     start();
-    form->click("Check1");
-    form->click("Command3"); // nothing selected: the neutral zone
+    form->click(ControlId::Check1);
+    form->click(ControlId::Command3); // nothing selected: the neutral zone
     EXPECT_EQ(zone(0), (Zone{32793, 32743, 32793, 32743}));
-    form->click("OptionG(3)");
-    form->click("Command3");
+    form->click(ControlId::OptionG3);
+    form->click(ControlId::Command3);
     // 32767.5 goes to 32768, the even neighbour.
     EXPECT_EQ(zone(3), (Zone{32793, 32743, 2525, 2475}));
     expectBox(control("Label_G(3)"), 1637.15f, 123.75f, 2.5f, 2.5f);
@@ -395,7 +397,7 @@ TEST_F(Form2Test, RedrawShrinksTheSelectedZoneAroundItsCentre) {
 
 TEST_F(Form2Test, DragCaptureAndGrow) {
     start();
-    form->click("Check1");
+    form->click(ControlId::Check1);
     clear();
     tick(30000, 2000);
     EXPECT_EQ(form->dragHalfWidth(), 22768); // 22767.5 goes to even
@@ -410,7 +412,7 @@ TEST_F(Form2Test, DragCaptureAndGrow) {
     tick(32767, 32767);
     EXPECT_EQ(control("Label2").caption, "Cursor is in zone  0\r光标落在 0档区内");
 
-    form->click("OptionG(5)");
+    form->click(ControlId::OptionG5);
     tick(40000, 10000, kButton2);
     EXPECT_EQ(zone(5), (Zone{65535, 40000, 10000, 0}));
     EXPECT_TRUE(keys.events.empty()); // no gear keys while editing
@@ -418,15 +420,15 @@ TEST_F(Form2Test, DragCaptureAndGrow) {
     EXPECT_EQ(latch.InsideZone, kFalse);
     EXPECT_EQ(latch.FromNeutral, kTrue);
 
-    form->click("Check1");
-    form->click("Check1");
+    form->click(ControlId::Check1);
+    form->click(ControlId::Check1);
     EXPECT_EQ(form->dragHalfWidth(), 32768); // survives, from the neutral zone
 }
 
 TEST_F(Form2Test, DragTakesTheFirstZoneUnderTheStick) {
     start();
-    form->click("Check5");
-    form->click("Check1");
+    form->click(ControlId::Check5);
+    form->click(ControlId::Check1);
     tick(52000, 60535);
     tick(52000, 60535, kButton1);
     EXPECT_EQ(control("Label2").caption, "Cursor is in zone  4\r光标落在 4档区内");
@@ -438,13 +440,13 @@ TEST_F(Form2Test, BoundsFarOutsideTheStickRangeAreClamped) {
     constexpr std::int32_t kMax = 2147483647;
     constexpr std::int32_t kMin = -kMax - 1;
     start();
-    form->click("Check1");
+    form->click(ControlId::Check1);
     zone(1) = Zone{kMax, 0, kMax, 0};
-    form->click("OptionG(1)");
-    form->click("Command3"); // centre 1073741824 (half to even), then plus and minus 25
+    form->click(ControlId::OptionG1);
+    form->click(ControlId::Command3); // centre 1073741824 (half to even), then plus and minus 25
     EXPECT_EQ(zone(1), (Zone{1073741849, 1073741799, 1073741849, 1073741799}));
     zone(1) = Zone{kMax, kMax - 10, kMax, kMax - 10};
-    form->click("Command3");
+    form->click(ControlId::Command3);
     EXPECT_EQ(zone(1), (Zone{kMax, kMax - 30, kMax, kMax - 30}));
 
     zone(2) = Zone{kMax, 0, kMax, 0}; // measured while button 1 is up...
@@ -454,16 +456,16 @@ TEST_F(Form2Test, BoundsFarOutsideTheStickRangeAreClamped) {
     EXPECT_EQ(zone(2), (Zone{kMax, 1073741823, 1073742824, -1073740824}));
 
     zone(0) = Zone{kMin, kMax, 100, 0}; // an inverted zone draws with a negative width
-    form->refreshZoneMap();
+    form->menu(CommandId::MenuOpen);    // cancelled: the map is refreshed all the same
     EXPECT_LT(control("Label_G(0)").width, 0);
 }
 
 TEST_F(Form2Test, HiddenReverseSelectionIsNotGrown) {
     start();
-    form->click("Check5");
-    form->click("Check1");
-    form->click("OptionG(7)");
-    form->click("Check5"); // reverse off: zone 7 switched off, "R" hidden but selected
+    form->click(ControlId::Check5);
+    form->click(ControlId::Check1);
+    form->click(ControlId::OptionG7);
+    form->click(ControlId::Check5); // reverse off: zone 7 switched off, "R" hidden but selected
     const Zone off = zone(7);
     EXPECT_EQ(form->selectedGear(), 7);
     clear();
@@ -475,11 +477,11 @@ TEST_F(Form2Test, HiddenReverseSelectionIsNotGrown) {
 
 TEST_F(Form2Test, ResetAllCommand) {
     start();
-    form->click("Check1");
-    form->click("OptionG(2)");
-    form->click("Check2");
+    form->click(ControlId::Check1);
+    form->click(ControlId::OptionG2);
+    form->click(ControlId::Check2);
     clear();
-    form->menu("MenuReset"); // Enter: No
+    form->menu(CommandId::MenuReset); // Enter: No
     ASSERT_EQ(dialogs.records.size(), 1u);
     EXPECT_EQ(dialogs.records[0].text,
               "All interface option and keys will be reset to default, are you sure?\r"
@@ -490,7 +492,7 @@ TEST_F(Form2Test, ResetAllCommand) {
     EXPECT_TRUE(form->shifter().settings().LfsMode);
 
     dialogs.answers.push_back(A::Yes);
-    form->menu("MenuReset");
+    form->menu(CommandId::MenuReset);
     EXPECT_FALSE(form->shifter().settings().LfsMode);
     EXPECT_EQ(form->shifter().keys.VirtualKeyTable[0], 0x30); // the reset table, not key.cfg
     EXPECT_TRUE(form->zoneEditing());
@@ -501,14 +503,14 @@ TEST_F(Form2Test, FileCommands) {
     files.files["/app/bad.cfg"] = "RGEAR=1\r\nX7MIN=-5\r\n";
     start();
     clear();
-    form->menu("MenuOpen"); // cancelled: nothing read, the map is still refreshed
+    form->menu(CommandId::MenuOpen); // cancelled: nothing read, the map is still refreshed
     EXPECT_EQ(dialogs.records.size(), 1u);
     EXPECT_EQ(dialogs.records[0].kind, DialogRecord::Kind::Open);
     EXPECT_EQ(dialogs.records[0].filter, "(*.cfg)|*.cfg|(*.*)|*.*");
 
     dialogs.paths.push_back("/app/bad.cfg");
     clear();
-    form->menu("MenuOpen");
+    form->menu(CommandId::MenuOpen);
     const std::string invalid =
         "R GEZ is invalid, please check the last loaded .cfg.\r\rR档GEZ数据有误，请检查最后次载入"
         "的.cfg文件。";
@@ -516,21 +518,21 @@ TEST_F(Form2Test, FileCommands) {
     EXPECT_EQ(dialogs.messageTexts(),
               (std::vector<std::string>{"Interface options updated.\r界面选项已更新。", invalid}));
     clear();
-    form->menu("MenuOpen"); // cancelled again: the refresh still reports zone 7
+    form->menu(CommandId::MenuOpen); // cancelled again: the refresh still reports zone 7
     EXPECT_EQ(dialogs.messageTexts(), (std::vector<std::string>{invalid}));
 
     clear();
-    form->menu("MenuReload");
+    form->menu(CommandId::MenuReload);
     ASSERT_EQ(dialogs.messageTexts().size(), 1u);
     EXPECT_EQ(dialogs.messageTexts()[0].rfind("Keys updated/按键已更新:", 0), 0u);
     clear();
-    form->menu("MenuOpenKey"); // cancelled: nothing
+    form->menu(CommandId::MenuOpenKey); // cancelled: nothing
     EXPECT_EQ(dialogs.messageTexts().size(), 0u);
     files.files.erase("/app/key.cfg");
     clear();
-    form->menu("MenuReload"); // missing: nothing
+    form->menu(CommandId::MenuReload); // missing: nothing
     EXPECT_TRUE(dialogs.records.empty());
-    EXPECT_FALSE(form->menu("MenuFile"));
+    EXPECT_FALSE(commandFromName("MenuFile")); // a submenu is no command
 }
 
 TEST_F(Form2Test, AboutAndHelpTopics) {
@@ -551,23 +553,23 @@ TEST_F(Form2Test, AboutAndHelpTopics) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.menu);
         clear();
-        EXPECT_TRUE(form->menu(c.menu));
+        form->menu(*commandFromName(c.menu));
         ASSERT_EQ(dialogs.records.size(), 1u);
         EXPECT_EQ(dialogs.records[0].text.rfind(c.startsWith, 0), 0u);
         EXPECT_EQ(dialogs.records[0].buttons, MessageButtons::Ok);
     }
     clear();
-    form->menu("MenuAbout");
+    form->menu(CommandId::MenuAbout);
     const std::string about = dialogs.records[0].text;
     EXPECT_EQ(about.substr(about.size() - 11), "\r2008.11.25");
     clear();
-    form->menu("MenuSClist");
+    form->menu(CommandId::MenuSClist);
     const std::string scan = dialogs.records[0].text;
     EXPECT_NE(scan.find("0=&H0B"), std::string::npos);
     EXPECT_NE(scan.find("F12=&H58"), std::string::npos);
     EXPECT_NE(scan.find("Num0=&H52"), std::string::npos);
     clear();
-    form->menu("MenuVClist");
+    form->menu(CommandId::MenuVClist);
     const std::string vk = dialogs.records[0].text;
     EXPECT_NE(vk.find("A=&H41"), std::string::npos);
     EXPECT_NE(vk.find("F1=&H70"), std::string::npos);
@@ -576,9 +578,9 @@ TEST_F(Form2Test, AboutAndHelpTopics) {
 
 TEST_F(Form2Test, DesktopCommands) {
     start();
-    form->menu("MenuAppFolder");
-    form->menu("MenuNotepad");
-    form->menu("MenuCrtHelp");
+    form->menu(CommandId::MenuAppFolder);
+    form->menu(CommandId::MenuNotepad);
+    form->menu(CommandId::MenuCrtHelp);
     EXPECT_EQ(desktop.opened,
               (std::vector<std::string>{"folder /app", "editor /app/default.cfg",
                                         "editor /app/key.cfg", "document /app/help.html"}));
@@ -588,8 +590,8 @@ TEST_F(Form2Test, DesktopCommands) {
     desktop.opened.clear();
     files.unwritable.insert("/app/help.html");
     clear();
-    form->menu("MenuNotepad");
-    form->menu("MenuCrtHelp");
+    form->menu(CommandId::MenuNotepad);
+    form->menu(CommandId::MenuCrtHelp);
     EXPECT_TRUE(desktop.opened.empty());
     const std::vector<std::string> texts = dialogs.messageTexts();
     ASSERT_EQ(texts.size(), 2u);
@@ -626,7 +628,7 @@ TEST_F(Form2Test, NoTickRunsWhileADialogIsOpen) {
     other.load();
     reentrant.form = &other;
     stick.push(30000, 2000);
-    other.click("Command4");
+    other.click(ControlId::Command4);
     EXPECT_EQ(stick.script.size(), 1u); // the tick did not read the stick
 }
 

@@ -111,56 +111,83 @@ std::string codeList(const char* title, bool virtualKeys) {
 
 } // namespace
 
-bool Form2::menu(std::string_view name) {
-    if (name == "MenuOpen") {
+void Form2::menu(CommandId id) {
+    if (m_closed) {
+        return;
+    }
+    using C = CommandId;
+    switch (id) {
+    case C::MenuOpen:
         openFileWithDialog(m_settings, SettingsFileKind::Profile);
         refreshZoneMap();
-    } else if (name == "MenuSave") {
+        break;
+    case C::MenuSave:
         saveProfile(m_settings);
-    } else if (name == "MenuOpenKey") {
+        break;
+    case C::MenuOpenKey:
         openFileWithDialog(m_settings, SettingsFileKind::KeyFile);
-    } else if (name == "MenuReload") {
+        break;
+    case C::MenuReload:
         loadFromAppFolder(m_settings, SettingsFileKind::KeyFile, false);
-    } else if (name == "MenuReset") {
+        break;
+    case C::MenuReset:
         if (message(kResetAllQuestion, MessageButtons::YesNo, MessageAnswer::No) ==
             MessageAnswer::Yes) {
             m_shifter.resetAll();
         }
-    } else if (name == "MenuCrtDefault") {
+        break;
+    case C::MenuCrtDefault:
         generateDefaultProfile(m_settings);
-    } else if (name == "MenuCrtKey") {
+        break;
+    case C::MenuCrtKey:
         generateKeyFile(m_settings);
-    } else if (name == "MenuCrtHelp") {
+        break;
+    case C::MenuCrtHelp:
         writeHelpPage();
-    } else if (name == "MenuNotepad") {
+        break;
+    case C::MenuNotepad:
         openInNotepad();
-    } else if (name == "MenuAppFolder") {
+        break;
+    case C::MenuAppFolder:
         openAppFolder();
-    } else if (name == "MenuVClist") {
+        break;
+    case C::MenuVClist:
         message(
             codeList("Virtual Code List (for LFS, LFSG keys)\r虚拟键码表（LFS用，LFSG键）", true));
-    } else if (name == "MenuSClist") {
+        break;
+    case C::MenuSClist:
         message(codeList("Scan Code List (for DirectX games, DXGG keys)\r"
                          "扫描码表（DirectX游戏用，DXGG键）",
                          false));
-    } else if (name == "Menu111") {
+        break;
+    case C::Menu111:
         message(kPressModeTopic);
-    } else if (name == "Menu222") {
+        break;
+    case C::Menu222:
         message(kOptionsTopic);
-    } else if (name == "MenuMore") {
+        break;
+    case C::MenuMore:
         message(kZonesTopic);
-    } else if (name == "MenuAbout") {
+        break;
+    case C::MenuAbout:
         message(kAboutText);
-    } else if (name == "MenuAboutCN") {
+        break;
+    case C::MenuAboutCN:
         message(kAboutTextChinese);
-    } else {
-        return false;
+        break;
     }
-    return true;
+    settleKeyOutput();
+}
+
+void Form2::desktopFailed(const char* english, const char* chinese, const std::string& path) {
+    message(std::string(english) + path + "\r" + chinese + path);
 }
 
 void Form2::openAppFolder() {
-    m_services.desktop.openFolder(m_services.appFolder);
+    if (!m_services.desktop.openFolder(m_services.appFolder)) {
+        desktopFailed("The program folder could not be opened: ", "无法打开程序目录：",
+                      m_services.appFolder);
+    }
 }
 
 void Form2::openInNotepad() {
@@ -168,7 +195,10 @@ void Form2::openInNotepad() {
     for (const char* name : {"default.cfg", "key.cfg"}) {
         const std::string path = m_services.files.join(m_services.appFolder, name);
         if (m_services.files.exists(path)) {
-            m_services.desktop.openInEditor(path);
+            if (!m_services.desktop.openInEditor(path)) {
+                desktopFailed("The file could not be opened in a text editor: ",
+                              "无法用文本编辑器打开文件：", path);
+            }
             any = true;
         }
     }

@@ -9,6 +9,7 @@
 #include "files/file.h"
 #include "ui/Controls.h"
 #include "ui/Desktop.h"
+#include "ui/Ids.h"
 
 #include <array>
 #include <cstdint>
@@ -30,16 +31,25 @@ struct Form2Services {
 };
 
 // The main window without a toolkit: its controls, texts, states and places, its
-// events and commands, and the zone map with zone editing. A shell draws controls()
-// and forwards the user's clicks and typing, the timer and the close.
+// events and commands, and the zone map with zone editing. A shell builds the window once
+// from formLayout() and menuBar(), forwards the user's clicks, typing, menu choices, the
+// timer and the close, and redraws from the views whatever revisions() says changed.
 //
 // Settings and the option controls cannot disagree: the controls show the shifter's
 // settings, and a click sets the setting, whose interlocks fire once.
-class Form2 final : public ShifterHost {
+//
+// How events nest: a setting's setter fires its interlocks inside the call (the reverse
+// gear refreshes the zone map, which may open the invalid-zone box); setting Text1 runs the
+// device-id rule, which rewrites Text1 and so runs itself once more inside; a profile line
+// sets the settings and Text1 this way, and the load that read it refreshes the map and
+// opens its summary box; a tick can open a box (the invalid-zone box while editing).
+// Ticks wait while any box or dialog is open.
+class Form2 final : private ShifterHost {
 public:
     explicit Form2(const Form2Services& services);
     Form2(const Form2&) = delete;
     Form2& operator=(const Form2&) = delete;
+    ~Form2() override;
 
     // The start-up sequence; runs once, before the window is first shown.
     void load();
@@ -47,17 +57,25 @@ public:
     static constexpr int kTimerIntervalMs = 1;
     // One expiry of Timer1. Skipped while a modal dialog of this window is open.
     void timerTick();
-    // A user's click on a control by its design name. False when there is no such
-    // clickable control; a click on a disabled or hidden control does nothing.
-    bool click(std::string_view name);
+    // A user's click on a control. False when the control takes no clicks (labels, frames,
+    // the text box); a click on a disabled or hidden control does nothing.
+    bool click(ControlId id);
     // The text of Text1 becomes `text`, as typed; its change rule runs when it changed.
     void setText1(const std::string& text);
-    // A menu command by its design name; false when there is no such command.
-    bool menu(std::string_view name);
-    // Closing the window: releases the keys the shifter still holds down.
+    // A menu command.
+    void menu(CommandId id);
+    // Closing the window: releases the keys the shifter still holds down. Final: later
+    // ticks, clicks, typing and commands do nothing.
     void close();
+    bool isClosed() const { return m_closed; }
 
-    // Every control, each frame's children from the bottom of the stack to the top.
+    // Change counts per area of the window; they only grow.
+    ViewRevisions revisions() const;
+    // What changes about one control; its layout is layoutOf(id).
+    ControlState controlState(ControlId id) const;
+    // The zone map as one picture.
+    ZoneMapView zoneMapView() const;
+    // Every control with its state, in stacking order (for printing and tests).
     std::vector<ControlView> controls() const;
     static const std::vector<MenuItem>& menuBar();
     const std::string& caption() const { return m_caption; }
@@ -69,24 +87,16 @@ public:
     std::int32_t dragHalfWidth() const { return m_dragHalfWidth; }
     std::int32_t dragHalfHeight() const { return m_dragHalfHeight; }
 
+    // The engine's state, for printing and for tests; shells use the views above.
     Shifter& shifter() { return m_shifter; }
     const Shifter& shifter() const { return m_shifter; }
     const TickCycle& tickCycle() const { return m_tick; }
-
-    // ShifterHost
-    void refreshZoneMap() override;
-    void setReverseSelectorVisible(bool visible) override;
-    void showMessage(const std::string& text) override;
-    void setDeviceIdText(const std::string& text) override { setText1(text); }
-    std::string deviceIdText() const override { return m_text1; }
-    bool zoneEditingOn() const override { return m_editing; }
-    void zoneEditStep() override;
 
 private:
     // Every dialog of the window goes through here, so that ticks wait while one is open.
     class ModalDialogs final : public Dialogs {
     public:
-        explicit ModalDialogs(Dialogs& backend) : m_backend(backend) {}
+        ModalDialogs(Dialogs& backend, Form2& form) : m_backend(backend), m_form(form) {}
         MessageAnswer messageBox(const std::string& text, MessageButtons buttons,
                                  MessageAnswer defaultButton) override;
         void setOpenDialogFolder(const std::string& folder) override;
@@ -102,21 +112,48 @@ private:
             int& m_depth;
         };
         Dialogs& m_backend;
+        Form2& m_form;
         int m_depth = 0;
     };
 
     struct ZoneLabel {
         float left = 0, top = 0, width = 0, height = 0;
         bool visible = true;
+        friend bool operator==(const ZoneLabel&, const ZoneLabel&) = default;
     };
 
+    // ShifterHost
+    void refreshZoneMap() override;
+    void setReverseSelectorVisible(bool visible) override;
+    void showMessage(const std::string& text) override;
+    void setDeviceIdText(const std::string& text) override { setText1Now(text); }
+    std::string deviceIdText() const override { return m_text1; }
+    bool zoneEditingOn() const override { return m_editing; }
+    void zoneEditStep() override;
+
+    // What decides which key a gear sends; a change releases every key held.
+    struct OutputChoice {
+        bool lfsMode = false;
+        PressMode pressMode = PressMode::PressAndHold;
+        KeyTables keys;
+    };
+    OutputChoice outputChoice() const;
+    // Releases the keys held when the keys they were pressed with no longer apply. Run
+    // after every event, before every tick and before any dialog opens.
+    void settleKeyOutput();
+
+    void setText1Now(const std::string& text);
     void runDeviceIdRule();
+    void touch(ViewArea area) { ++m_revisions.count[static_cast<std::size_t>(area)]; }
+    void setLabel2(std::string text);
+    void setLabel3(std::string text);
     MessageAnswer message(const std::string& text, MessageButtons buttons = MessageButtons::Ok,
                           MessageAnswer defaultButton = MessageAnswer::Ok);
     void switchZoneEditing(bool on);
     void selectZone(int index);
     void redrawSelectedZone();
     void growSelectedZone(const StickSample& s);
+    void desktopFailed(const char* english, const char* chinese, const std::string& path);
     void openAppFolder();
     void openInNotepad();
     void writeHelpPage();
@@ -136,6 +173,16 @@ private:
     bool m_ticked = false;
     bool m_editing = false;
     bool m_loaded = false;
+    bool m_closed = false;
+    OutputChoice m_outputChoice;
+    ViewRevisions m_revisions;
+    int m_label2Zone = -2; // the zone Label2 names while editing; -1 none, -2 not set
+    // The invalid-reverse-zone box during editing ticks: shown once after editing is
+    // switched on, and again only when zone 7 or the reverse option changed.
+    bool m_inEditingTick = false;
+    bool m_editInvalidShown = false;
+    Zone m_editInvalidZone;
+    bool m_editInvalidReverse = false;
     std::array<ZoneLabel, kZoneCount> m_zoneLabels{};
     std::array<bool, kZoneCount> m_selectorSelected{};
     bool m_selectorEnabled = false;

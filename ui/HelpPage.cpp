@@ -76,7 +76,9 @@ void Form2::writeHelpPage() {
                 path);
         return;
     }
-    m_services.desktop.openDocument(path);
+    if (!m_services.desktop.openDocument(path)) {
+        desktopFailed("The help page could not be opened: ", "无法打开帮助页：", path);
+    }
 }
 
 } // namespace trelvane

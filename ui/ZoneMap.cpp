@@ -35,20 +35,32 @@ void Form2::refreshZoneMap() {
     for (int i = 0; i < kZoneCount; ++i) {
         const Zone& z = m_shifter.zones[static_cast<std::size_t>(i)];
         ZoneLabel& label = m_zoneLabels[static_cast<std::size_t>(i)];
+        ZoneLabel now = label;
         if (z.XMIN < 0) {
-            label.visible = false;
+            now.visible = false;
+        } else {
+            now.visible = true;
+            now.left = static_cast<float>(z.XMIN / 20.0);
+            now.top = static_cast<float>(z.YMIN / 20.0);
+            now.width = static_cast<float>((std::int64_t{z.XMAX} - z.XMIN) / 20.0);
+            now.height = static_cast<float>((std::int64_t{z.YMAX} - z.YMIN) / 20.0);
+        }
+        // Editing refreshes on every tick: only a real change counts as one.
+        if (!(now == label)) {
+            label = now;
+            touch(ViewArea::ZoneLabels);
+        }
+        if (!now.visible) {
             return;
         }
-        label.visible = true;
-        label.left = static_cast<float>(z.XMIN / 20.0);
-        label.top = static_cast<float>(z.YMIN / 20.0);
-        label.width = static_cast<float>((std::int64_t{z.XMAX} - z.XMIN) / 20.0);
-        label.height = static_cast<float>((std::int64_t{z.YMAX} - z.YMIN) / 20.0);
     }
 }
 
 void Form2::setReverseSelectorVisible(bool visible) {
-    m_reverseSelectorVisible = visible;
+    if (visible != m_reverseSelectorVisible) {
+        m_reverseSelectorVisible = visible;
+        touch(ViewArea::Selector);
+    }
 }
 
 std::int16_t Form2::selectedGear() const {
@@ -63,25 +75,33 @@ std::int16_t Form2::selectedGear() const {
 
 void Form2::switchZoneEditing(bool on) {
     m_editing = on;
+    touch(ViewArea::Options);
+    touch(ViewArea::Selector);
+    touch(ViewArea::Window);
     if (on) {
+        // No gear key is sent while editing: none may stay down through it either.
+        m_output.releaseHeldKeys();
+        m_editInvalidShown = false;
+        m_label2Zone = -2;
         m_windowHeight = 7200;
         m_selectorEnabled = true;
         m_selectorSelected.fill(false);
-        m_label3 = "Please select a gear...\r请选择一个档位……";
+        setLabel3("Please select a gear...\r请选择一个档位……");
         message("Press and hold button 1 to drag GEZ");
     } else {
         m_windowHeight = 5000;
         m_selectorEnabled = false; // the selection stays as it was
-        m_label3 = "Modifying disabled.\r调整已关闭";
+        setLabel3("Modifying disabled.\r调整已关闭");
     }
 }
 
 void Form2::selectZone(int index) {
     m_selectorSelected.fill(false);
     m_selectorSelected[static_cast<std::size_t>(index)] = true;
+    touch(ViewArea::Selector);
     const std::string n = zoneNumber(index);
     message("Press and hold joystick button 2 to draw effect zone of gear " + n + " ...");
-    m_label3 = "Resize Gear" + n + " zone.\r\n重定义" + n + "档区域。";
+    setLabel3("Resize Gear" + n + " zone.\r\n重定义" + n + "档区域。");
 }
 
 void Form2::redrawSelectedZone() {
@@ -100,13 +120,20 @@ void Form2::zoneEditStep() {
     const StickSample s = m_shifter.sample;
     const std::int64_t x = static_cast<std::int32_t>(s.X);
     const std::int64_t y = static_cast<std::int32_t>(s.Y);
+    m_inEditingTick = true;
     // Only the first zone under the stick is named, dragged or measured.
     if (const unsigned under = m_shifter.zonesContaining(s); under == 0) {
-        m_label2 = "Cursor is out of any zone.\r光标不在效果区内";
+        if (m_label2Zone != -1) {
+            m_label2Zone = -1;
+            setLabel2("Cursor is out of any zone.\r光标不在效果区内");
+        }
     } else {
         const int i = std::countr_zero(under);
-        const std::string n = zoneNumber(i);
-        m_label2 = "Cursor is in zone " + n + "\r光标落在" + n + "档区内";
+        if (m_label2Zone != i) {
+            m_label2Zone = i;
+            const std::string n = zoneNumber(i);
+            setLabel2("Cursor is in zone " + n + "\r光标落在" + n + "档区内");
+        }
         Zone& z = m_shifter.zones[static_cast<std::size_t>(i)];
         if ((s.Buttons & kButton1) != 0) {
             z.XMAX = clamp32(x + m_dragHalfWidth);
@@ -119,6 +146,7 @@ void Form2::zoneEditStep() {
         }
         refreshZoneMap();
     }
+    m_inEditingTick = false;
     if ((s.Buttons & kButton2) != 0) {
         growSelectedZone(s);
     }

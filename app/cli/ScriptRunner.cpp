@@ -208,7 +208,8 @@ public:
             m_stick.pushFailure();
             m_form.timerTick();
         } else if (command == "click") {
-            if (w.size() != 2 || !m_form.click(w[1])) {
+            const auto id = w.size() == 2 ? controlFromName(w[1]) : std::nullopt;
+            if (!id || !m_form.click(*id)) {
                 return "click takes one control: Option1, Option2, Check1 to Check5, "
                        "Command3 to Command7, OptionG(0) to OptionG(7)";
             }
@@ -221,9 +222,12 @@ public:
                 }
                 m_dialogs.paths.emplace_back(restAfter(line, 2));
             }
-            const bool known = w.size() >= 2 && m_form.menu(w[1]);
+            const auto id = w.size() >= 2 ? commandFromName(w[1]) : std::nullopt;
+            if (id) {
+                m_form.menu(*id);
+            }
             m_dialogs.paths.clear();
-            if (!known) {
+            if (!id) {
                 return "menu takes the name of a menu command, such as MenuOpen";
             }
         } else if (command == "state") {
