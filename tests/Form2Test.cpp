@@ -1,7 +1,4 @@
-#include "ui/Form2.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/RecordingBackends.h"
-#include "platform/test/ScriptedDialogs.h"
+#include "tests/Form2Fixture.h"
 #include "ui/ShellText.h"
 
 #include <gtest/gtest.h>
@@ -18,61 +15,6 @@ using Events = std::vector<E>;
 using A = MessageAnswer;
 
 const Events kTab{E::keybd(9, 0, 1), E::keybd(9, 0, 3)};
-
-class RecordingDesktop final : public Desktop {
-public:
-    bool isAvailable() const override { return true; }
-    bool openFolder(const std::string& p) override { return note("folder " + p); }
-    bool openInEditor(const std::string& p) override { return note("editor " + p); }
-    bool openDocument(const std::string& p) override { return note("document " + p); }
-    std::vector<std::string> opened;
-
-private:
-    bool note(const std::string& s) {
-        opened.push_back(s);
-        return true;
-    }
-};
-
-class Form2Test : public ::testing::Test {
-protected:
-    // Loads the window with both settings files present but changing nothing, so that
-    // the window starts in the reset state (or with what `files` holds).
-    void start(bool withFiles = true) {
-        if (withFiles) {
-            files.files["/app/default.cfg"] = "//profile\r\n";
-            files.files["/app/key.cfg"] = "//keys\r\n";
-        }
-        form = std::make_unique<Form2>(
-            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app"});
-        form->load();
-    }
-    void clear() {
-        keys.events.clear();
-        dialogs.records.clear();
-    }
-    ControlView control(const std::string& name) const {
-        for (const ControlView& c : form->controls()) {
-            if (c.name == name) {
-                return c;
-            }
-        }
-        ADD_FAILURE() << "no control " << name;
-        return {};
-    }
-    void tick(std::uint32_t x, std::uint32_t y, std::uint32_t buttons = 0) {
-        stick.push(x, y, buttons);
-        form->timerTick();
-    }
-    Zone& zone(int i) { return form->shifter().zones[static_cast<std::size_t>(i)]; }
-
-    ScriptedStickReader stick;
-    RecordingKeyInjector keys;
-    ScriptedDialogs dialogs;
-    MemoryFileAccess files;
-    RecordingDesktop desktop;
-    std::unique_ptr<Form2> form;
-};
 
 void expectBox(const ControlView& c, float left, float top, float width, float height) {
     EXPECT_EQ(c.left, left) << c.name;

@@ -1,0 +1,357 @@
+// What the shells rely on: no key stays down, close is final, a failed read changes
+// nothing, a box never traps the user, and the views say what changed.
+#include "tests/Form2Fixture.h"
+#include "ui/ShellText.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace trelvane {
+namespace {
+
+using E = RecordedEvent;
+using Events = std::vector<E>;
+using A = MessageAnswer;
+
+constexpr std::uint32_t kMid = 32767;
+
+class Form2ShellTest : public Form2Test {
+protected:
+    // Neutral, the gap, gear 3: gear 3's key goes down.
+    void engageGear3() {
+        tick(kMid, kMid);
+        tick(kMid, 20000);
+        tick(30000, 2000);
+    }
+};
+
+TEST_F(Form2ShellTest, KeysPressedWithCodesNoLongerInUseAreReleasedAtOnce) {
+    struct Row {
+        const char* name;
+        std::string keyFile;                 // key.cfg at start
+        std::uint16_t pressed;               // gear 3's scan code at start
+        std::function<void(Form2Test&)> act; // the change, while gear 3 is engaged
+    };
+    const Row rows[] = {
+        {"LFS mode on", "//keys\r\n", 8, [](Form2Test& t) { t.form->click(ControlId::Check2); }},
+        {"press then release", "//keys\r\n", 8,
+         [](Form2Test& t) { t.form->click(ControlId::Option2); }},
+        {"zone editing on", "//keys\r\n", 8,
+         [](Form2Test& t) { t.form->click(ControlId::Check1); }},
+        {"another key file opened", "//keys\r\n", 8,
+         [](Form2Test& t) {
+             t.files.files["/app/other.cfg"] = "DXGG3=&H2E\r\n";
+             t.dialogs.paths.push_back("/app/other.cfg");
+             t.form->menu(CommandId::MenuOpenKey);
+         }},
+        {"key.cfg reloaded", "//keys\r\n", 8,
+         [](Form2Test& t) {
+             t.files.files["/app/key.cfg"] = "DXGG3=&H2E\r\n";
+             t.form->menu(CommandId::MenuReload);
+         }},
+        {"reset all", "DXGG3=&H2E\r\n", 0x2E,
+         [](Form2Test& t) {
+             t.dialogs.answers.push_back(A::Yes);
+             t.form->menu(CommandId::MenuReset);
+         }},
+        {"a profile that turns LFS on", "//keys\r\n", 8,
+         [](Form2Test& t) {
+             t.files.files["/app/lfs.cfg"] = "LFSVK=1\r\n";
+             t.dialogs.paths.push_back("/app/lfs.cfg");
+             t.form->menu(CommandId::MenuOpen);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        files.files.clear();
+        files.files["/app/default.cfg"] = "//profile\r\n";
+        files.files["/app/key.cfg"] = row.keyFile;
+        start(false);
+        engageGear3();
+        ASSERT_EQ(keys.events.back(), E::scanDown(row.pressed));
+        clear();
+        row.act(*this);
+        // The key-up comes before any box the change opens, by the code it was pressed with.
+        const Events expected{E::scanUp(row.pressed)};
+        EXPECT_EQ(keys.take(), expected);
+        form->close(); // nothing is left to release
+        EXPECT_EQ(keys.take(), Events{});
+    }
+}
+
+TEST_F(Form2ShellTest, TheNextGearAfterAChangePressesTheNewKey) {
+    start();
+    engageGear3();
+    form->click(ControlId::Check2); // LFS on: scan code 8 goes up
+    tick(kMid, kMid);
+    tick(kMid, 20000);
+    clear();
+    tick(30000, 2000);
+    EXPECT_EQ(keys.take(), (Events{E::vkEvent(0x37, 1)}));
+    form->close();
+    EXPECT_EQ(keys.take(), (Events{E::vkEvent(0x37, 2)}));
+}
+
+TEST_F(Form2ShellTest, CloseIsFinalAndIdempotent) {
+    start();
+    engageGear3();
+    clear();
+    form->close();
+    EXPECT_EQ(keys.take(), (Events{E::scanUp(8)}));
+    form->close();
+    const ShifterSettings before = form->shifter().settings();
+    tick(kMid, kMid);
+    tick(kMid, 20000);
+    tick(10000, 2000);
+    EXPECT_TRUE(form->click(ControlId::Check2)); // still a clickable control, but nothing happens
+    form->click(ControlId::Command4);
+    form->setText1("5");
+    form->menu(CommandId::MenuAbout);
+    dialogs.answers.push_back(A::Yes);
+    form->menu(CommandId::MenuReset);
+    EXPECT_TRUE(form->isClosed());
+    EXPECT_EQ(keys.take(), Events{});
+    EXPECT_TRUE(dialogs.records.empty());
+    EXPECT_EQ(form->shifter().settings().LfsMode, before.LfsMode);
+    EXPECT_EQ(form->text1(), "0");
+}
+
+TEST_F(Form2ShellTest, DestroyingTheWindowClosesIt) {
+    start();
+    engageGear3();
+    clear();
+    form.reset();
+    EXPECT_EQ(keys.take(), (Events{E::scanUp(8)}));
+}
+
+// A driver that scribbles over the record and then reports failure.
+class ScribblingStickReader final : public StickReader {
+public:
+    bool isAvailable() const override { return true; }
+    bool read(std::int16_t, StickSample& sample) override {
+        if (good > 0) {
+            --good;
+            sample = StickSample{kMid, kMid, 0, 0};
+            return true;
+        }
+        sample = StickSample{1, 2, 3, kButton1 | kButton2};
+        return false;
+    }
+    int good = 0;
+};
+
+TEST_F(Form2ShellTest, AFailedReadLeavesTheSampleAndRunsNoEditing) {
+    files.files["/app/default.cfg"] = "//profile\r\n";
+    files.files["/app/key.cfg"] = "//keys\r\n";
+    ScribblingStickReader reader;
+    Form2 window(Form2Services{reader, keys, keys, dialogs, files, desktop, "/app"});
+    window.load();
+    window.click(ControlId::Check1); // editing on
+    const ZoneTable zones = window.shifter().zones;
+    window.timerTick(); // fails before any good read: the sample (0, 0) lies in zone 1
+    EXPECT_EQ(window.shifter().sample.X, 0u);
+    EXPECT_EQ(window.shifter().sample.Buttons, 0u);
+    EXPECT_EQ(window.controlState(ControlId::Label2).caption, "");
+    EXPECT_EQ(window.dragHalfWidth(), 0);
+    EXPECT_EQ(window.shifter().zones, zones);
+
+    reader.good = 1;
+    window.timerTick(); // a good read in neutral: named and measured
+    window.timerTick(); // then a failed one with both buttons "held": no drag, no growth
+    EXPECT_EQ(window.shifter().sample.X, kMid);
+    EXPECT_EQ(window.shifter().zones, zones);
+    EXPECT_EQ(window.controlState(ControlId::Label2).caption,
+              "Cursor is in zone  0\r光标落在 0档区内");
+}
+
+TEST_F(Form2ShellTest, TheInvalidReverseZoneBoxDoesNotTrapEditing) {
+    start();
+    form->click(ControlId::Check5); // reverse on
+    form->click(ControlId::Check1); // editing on
+    zone(7) = Zone{100, -200, 300, 400};
+    clear();
+    auto boxes = [&] {
+        std::size_t n = 0;
+        for (const std::string& text : dialogs.messageTexts()) {
+            n += text == kInvalidReverseZoneMessage;
+        }
+        dialogs.records.clear();
+        return n;
+    };
+    for (int i = 0; i < 5; ++i) {
+        tick(kMid, kMid); // each editing tick in a zone refreshes the map
+    }
+    EXPECT_EQ(boxes(), 1u) << "once after editing was switched on";
+
+    zone(7).XMIN = -201;
+    tick(kMid, kMid);
+    tick(kMid, kMid);
+    EXPECT_EQ(boxes(), 1u) << "again once zone 7 changed";
+
+    form->click(ControlId::Check5); // reverse off: the user's refresh shows it
+    EXPECT_EQ(boxes(), 1u);
+    tick(kMid, kMid);
+    tick(kMid, kMid);
+    EXPECT_EQ(boxes(), 1u) << "again once the reverse option changed";
+
+    form->click(ControlId::Command3); // Redraw: a refresh the user asked for
+    EXPECT_EQ(boxes(), 1u);
+    tick(kMid, kMid);
+    EXPECT_EQ(boxes(), 0u);
+
+    form->click(ControlId::Check1);
+    form->click(ControlId::Check1); // editing off and on again
+    boxes();
+    tick(kMid, kMid);
+    tick(kMid, kMid);
+    EXPECT_EQ(boxes(), 1u);
+}
+
+TEST_F(Form2ShellTest, ADesktopThatCannotOpenIsReported) {
+    struct Row {
+        CommandId command;
+        std::string message;
+    };
+    const Row rows[] = {
+        {CommandId::MenuAppFolder, "The program folder could not be opened: /app\r"
+                                   "无法打开程序目录：/app"},
+        {CommandId::MenuNotepad, "The file could not be opened in a text editor: "
+                                 "/app/default.cfg\r无法用文本编辑器打开文件：/app/default.cfg"},
+        {CommandId::MenuCrtHelp, "The help page could not be opened: /app/help.html\r"
+                                 "无法打开帮助页：/app/help.html"},
+    };
+    start();
+    desktop.works = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(nameOf(row.command));
+        clear();
+        form->menu(row.command);
+        ASSERT_FALSE(dialogs.records.empty());
+        EXPECT_EQ(dialogs.records.front().text, row.message);
+    }
+}
+
+TEST_F(Form2ShellTest, RevisionsCountTheAreasThatChanged) {
+    using V = ViewArea;
+    using Step = std::function<void(Form2Test&)>;
+    const Step nothing = [](Form2Test&) {};
+    const Step editing = [](Form2Test& t) {
+        t.form->click(ControlId::Check1);
+        t.tick(kMid, kMid);
+    };
+    struct Row {
+        const char* name;
+        Step prepare; // after start-up and one tick at (30000, 2000)
+        Step act;     // the step whose changes are counted
+        std::set<V> changed;
+    };
+    const Row rows[] = {
+        {"a tick at rest", nothing, [](Form2Test& t) { t.tick(30000, 2000); }, {}},
+        {"the stick moves",
+         nothing,
+         [](Form2Test& t) { t.tick(30100, 2000); },
+         {V::Marker, V::Readout}},
+        {"less than a twip", nothing, [](Form2Test& t) { t.tick(30005, 2000); }, {V::Readout}},
+        {"a button", nothing, [](Form2Test& t) { t.tick(30000, 2000, kButton1); }, {V::Readout}},
+        {"LFS", nothing, [](Form2Test& t) { t.form->click(ControlId::Check2); }, {V::Options}},
+        {"a typed id", nothing, [](Form2Test& t) { t.form->setText1("5"); }, {V::Options}},
+        {"the same id", nothing, [](Form2Test& t) { t.form->setText1("0"); }, {}},
+        {"reverse on",
+         nothing,
+         [](Form2Test& t) { t.form->click(ControlId::Check5); },
+         {V::Options, V::Selector, V::ZoneLabels}},
+        {"editing on",
+         nothing,
+         [](Form2Test& t) { t.form->click(ControlId::Check1); },
+         {V::Options, V::Selector, V::Window, V::Status}},
+        {"an editing tick at rest", editing, [](Form2Test& t) { t.tick(kMid, kMid); }, {}},
+        {"a zone selected",
+         editing,
+         [](Form2Test& t) { t.form->click(ControlId::OptionG5); },
+         {V::Selector, V::Status}},
+        {"a drag",
+         editing,
+         [](Form2Test& t) { t.tick(kMid, kMid, kButton1); },
+         {V::Readout, V::ZoneLabels}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        tick(30000, 2000);
+        row.prepare(*this);
+        const ViewRevisions before = form->revisions();
+        row.act(*this);
+        const ViewRevisions after = form->revisions();
+        for (std::size_t a = 0; a < kViewAreaCount; ++a) {
+            const auto area = static_cast<V>(a);
+            EXPECT_EQ(after[area] != before[area], row.changed.count(area) == 1) << "area " << a;
+        }
+    }
+}
+
+TEST_F(Form2ShellTest, ViewsAgreeWithTheControls) {
+    start();
+    form->click(ControlId::Check5);
+    tick(52000, 60535);
+    const ZoneMapView map = form->zoneMapView();
+    for (int i = 0; i < kZoneCount; ++i) {
+        const ControlView c = control(std::string(nameOf(zoneLabelId(i))));
+        const ZoneRectView& r = map.zones[static_cast<std::size_t>(i)];
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(r.visible, c.visible);
+        EXPECT_EQ(r.caption, c.caption);
+        EXPECT_EQ(r.background, c.background.value());
+    }
+    EXPECT_EQ(map.markerLeft, 2500);
+    EXPECT_EQ(map.markerTop, 2927);
+    EXPECT_EQ(map.markerColour, (Rgb{0, 255, 0}));
+    EXPECT_EQ(map.width, 3276);
+}
+
+TEST(ShellText, NamesCommandsAndTexts) {
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        const auto id = static_cast<ControlId>(i);
+        EXPECT_EQ(controlFromName(nameOf(id)), id);
+        EXPECT_EQ(layoutOf(id).id, id);
+    }
+    // Every command stands once in the menu bar, under its own name.
+    std::vector<int> seen(kCommandCount, 0);
+    std::function<void(const std::vector<MenuItem>&)> walk = [&](const auto& items) {
+        for (const MenuItem& m : items) {
+            if (m.command) {
+                ++seen[indexOf(*m.command)];
+                EXPECT_EQ(nameOf(*m.command), m.name);
+                EXPECT_EQ(commandFromName(m.name), m.command);
+            }
+            walk(m.children);
+        }
+    };
+    walk(Form2::menuBar());
+    EXPECT_EQ(seen, std::vector<int>(kCommandCount, 1));
+
+    struct Row {
+        std::string in, display, toolkit;
+    };
+    const Row rows[] = {
+        {"a\rb", "a\nb", "a\rb"},
+        {"a\r\nb\r\rc", "a\nb\n\nc", "a\r\nb\r\rc"},
+        {"File&&Option", "File&&Option", "File&&Option"},
+        {"Save & go", "Save & go", "Save && go"},
+        {"", "", ""},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(displayText(r.in), r.display);
+        EXPECT_EQ(toolkitMenuCaption(r.in), r.toolkit);
+    }
+    EXPECT_EQ(shownMenuCaption("File&&Option"), "File&Option");
+    EXPECT_EQ(twipsToPixels(8610), 574);
+    EXPECT_EQ(twipsToPixels(3276.75, 192), 436.9);
+}
+
+} // namespace
+} // namespace trelvane
