@@ -1,6 +1,7 @@
 // Cost of one run-mode tick. Run the release build:
 //   ./build/release/bench/tick_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include "bench/AllocationCounter.h"
+#include "bench/BenchBackends.h"
 #include "engine/Tick.h"
 #include "platform/test/RecordingBackends.h"
 
@@ -8,35 +9,6 @@
 
 namespace trelvane {
 namespace {
-
-// Counts events and forgets them, as cheaply as an injector can.
-class CountingInjector final : public KeyInjector, public Waiter {
-public:
-    bool isAvailable() const override { return true; }
-    void sendInput(const KeyboardInput& input) override {
-        benchmark::DoNotOptimize(input);
-        ++events;
-    }
-    void keybdEvent(std::uint8_t, std::uint8_t, std::uint32_t, std::uintptr_t) override {
-        ++events;
-    }
-    void wait(std::uint32_t) override {}
-    std::size_t events = 0;
-};
-
-// Always reads the same position.
-class FixedReader final : public StickReader {
-public:
-    FixedReader(std::uint32_t x, std::uint32_t y) : m_sample{x, y, 0, 0} {}
-    bool isAvailable() const override { return true; }
-    bool read(std::int16_t, StickSample& sample) override {
-        sample = m_sample;
-        return true;
-    }
-
-private:
-    StickSample m_sample;
-};
 
 struct Rig {
     Rig(std::uint32_t x, std::uint32_t y) : reader(x, y) {

@@ -1,3 +1,4 @@
+// Module_sendInput: the four key operations and the release of the keys held down.
 #include "engine/Module_sendInput.h"
 
 namespace trelvane {

@@ -1,3 +1,5 @@
+// Module_sendInput: the key output, gear keys by scan code or virtual-key code, with the
+// press-then-release wait and the record of the keys held down.
 #pragma once
 
 #include "engine/Interfaces.h"

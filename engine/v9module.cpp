@@ -1,3 +1,4 @@
+// v9module: the shifter state, its interlocks, the zone defaults and tests, Reset all.
 #include "engine/v9module.h"
 
 #include "engine/NumberReading.h"

@@ -1,3 +1,5 @@
+// v9module: the shifter state that exists once for the run (sample, zones, key tables,
+// settings, latch), the option interlocks, the zone tests and Reset all.
 #pragma once
 
 #include "engine/Interfaces.h"
