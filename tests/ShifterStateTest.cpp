@@ -107,7 +107,7 @@ TEST_F(ShifterState, ReverseZoneRule) {
         s.applyReverseZoneRule();
         EXPECT_EQ(s.zones[7], c.after);
         EXPECT_EQ(h.reverseSelectorVisible, c.reverseOn);
-        for (int i = 0; i < 7; ++i) {
+        for (std::size_t i = 0; i < 7; ++i) {
             EXPECT_EQ(s.zones[i], others[i]);
         }
         if (c.message) {

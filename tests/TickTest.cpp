@@ -61,8 +61,8 @@ Events releaseAll() {
 
 Events releaseAllVirtual() {
     Events out;
-    for (std::uint16_t vk : {0x39, 0x38, 0x37, 0x36, 0x35, 0x34, 0x33}) {
-        out.push_back(E::vkEvent(vk, 2));
+    for (int vk : {0x39, 0x38, 0x37, 0x36, 0x35, 0x34, 0x33}) {
+        out.push_back(E::vkEvent(static_cast<std::uint16_t>(vk), 2));
     }
     return out;
 }
