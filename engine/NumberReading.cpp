@@ -57,10 +57,12 @@ double readRadix(Cursor& cur, int base) {
     // Saturates once past 64 bits; anything past 32 bits is out of every range anyway.
     std::uint64_t value = 0;
     bool any = false;
+    const auto radix = static_cast<std::uint64_t>(base);
     for (int d = digitValue(cur.peek(), base); d >= 0; d = digitValue(cur.peek(), base)) {
         any = true;
-        if (value <= (std::numeric_limits<std::uint64_t>::max() - d) / base) {
-            value = value * base + d;
+        const auto digit = static_cast<std::uint64_t>(d);
+        if (value <= (std::numeric_limits<std::uint64_t>::max() - digit) / radix) {
+            value = value * radix + digit;
         } else {
             value = std::numeric_limits<std::uint64_t>::max();
         }

@@ -40,10 +40,11 @@ struct Stream {
 // A running trelvane-cli; the ends of the pipes that were asked for.
 class Cli {
 public:
-    Cli(const std::vector<std::string>& args, Stream in, Stream out, Stream err = Stream::pipe()) {
+    Cli(const std::vector<std::string>& args, Stream input, Stream output,
+        Stream errors = Stream::pipe()) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        const Stream streams[3] = {in, out, err};
+        const Stream streams[3] = {input, output, errors};
         int* ours[3] = {&m_in, &m_out, &m_err};
         std::vector<int> theirs;
         for (int fd = 0; fd < 3; ++fd) {

@@ -103,8 +103,8 @@ protected:
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
     void put(const std::string& name, const std::string& bytes) const {
         std::string error;
-        StdFileAccess files;
-        ASSERT_TRUE(files.replaceFile(path(name), bytes, error)) << error;
+        StdFileAccess writer;
+        ASSERT_TRUE(writer.replaceFile(path(name), bytes, error)) << error;
     }
     // What the folder holds, names and contents of regular files.
     std::set<std::string> listing(const fs::path& dir) const {
