@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -67,6 +68,12 @@ void makeSocket(const fs::path& at) {
     ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
         << std::strerror(errno);
     close(fd);
+}
+
+// A character device like /dev/null inside the test's folder, where a fault would replace
+// only the test's own node. False where device nodes cannot be made (no CAP_MKNOD).
+bool makeDevice(const fs::path& at) {
+    return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
 
 // Reads `path` on another thread; should it still wait after a few seconds (a FIFO
@@ -287,9 +294,7 @@ TEST_F(StdFileAccessTest, SavingOntoWhatIsNoRegularFileIsRefused) {
     fs::create_directory(dir() / "folder.cfg");
     fs::create_symlink("folder.cfg", dir() / "folderlink.cfg");
     fs::create_symlink("fifo.cfg", dir() / "fifolink.cfg");
-    const std::map<std::string, std::string> before = snapshot();
-
-    const std::string cases[] = {
+    std::vector<std::string> cases = {
         path("fifo.cfg"),
         path("socket.cfg"),
         path("fifolink.cfg"),
@@ -299,6 +304,12 @@ TEST_F(StdFileAccessTest, SavingOntoWhatIsNoRegularFileIsRefused) {
         path("a.cfg") + std::string(1, '\0'),
         path(".a.cfg") + std::string(1, '\0') + "x",
     };
+    if (makeDevice(dir() / "device.cfg")) {
+        fs::create_symlink("device.cfg", dir() / "devicelink.cfg");
+        cases.push_back(path("device.cfg"));
+        cases.push_back(path("devicelink.cfg"));
+    }
+    const std::map<std::string, std::string> before = snapshot();
     for (const std::string& target : cases) {
         SCOPED_TRACE(::testing::PrintToString(target));
         std::string error;
