@@ -1,9 +1,12 @@
 #include "engine/NumberReading.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace trelvane {
 
@@ -54,10 +57,12 @@ double readRadix(Cursor& cur, int base) {
     // Saturates once past 64 bits; anything past 32 bits is out of every range anyway.
     std::uint64_t value = 0;
     bool any = false;
+    const auto radix = static_cast<std::uint64_t>(base);
     for (int d = digitValue(cur.peek(), base); d >= 0; d = digitValue(cur.peek(), base)) {
         any = true;
-        if (value <= (std::numeric_limits<std::uint64_t>::max() - d) / base) {
-            value = value * base + d;
+        const auto digit = static_cast<std::uint64_t>(d);
+        if (value <= (std::numeric_limits<std::uint64_t>::max() - digit) / radix) {
+            value = value * radix + digit;
         } else {
             value = std::numeric_limits<std::uint64_t>::max();
         }
@@ -75,6 +80,46 @@ double readRadix(Cursor& cur, int base) {
     return static_cast<double>(value);
 }
 
+// Reads a run of decimal digits into `digits`; true when there was at least one.
+bool readDigits(Cursor& cur, std::string& digits) {
+    bool any = false;
+    while (isDigit(cur.peek())) {
+        digits.push_back(cur.peek());
+        any = true;
+        cur.advance();
+    }
+    return any;
+}
+
+// The exponent's value, held within a bound far beyond any double's range so that a
+// thousand-digit exponent cannot overflow.
+std::int64_t exponentValue(std::string_view text) {
+    constexpr std::int64_t kBound = 1'000'000'000;
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        i = 1;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        value = std::min(kBound, value * 10 + (text[i] - '0'));
+    }
+    return negative ? -value : value;
+}
+
+// The power of ten of the first significant digit (2 for 123.4, -3 for 0.0012), exponent
+// included; nothing when every digit is zero.
+std::optional<std::int64_t> leadingPower(std::string_view mantissa, std::int64_t exponent) {
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::int64_t power = first < point ? static_cast<std::int64_t>(point - first - 1)
+                                             : -static_cast<std::int64_t>(first - point);
+    return power + exponent;
+}
+
 double readDecimal(Cursor& cur) {
     // Collects the accepted characters and leaves the conversion to from_chars, which
     // ignores the locale, so '.' is the decimal point everywhere.
@@ -84,55 +129,43 @@ double readDecimal(Cursor& cur) {
         negative = cur.peek() == '-';
         cur.advance();
     }
-    bool mantissa = false;
-    while (isDigit(cur.peek())) {
-        digits.push_back(cur.peek());
-        mantissa = true;
-        cur.advance();
-    }
+    bool mantissa = readDigits(cur, digits);
     if (cur.peek() == '.') {
         digits.push_back('.');
         cur.advance();
-        while (isDigit(cur.peek())) {
-            digits.push_back(cur.peek());
-            mantissa = true;
-            cur.advance();
-        }
+        mantissa = readDigits(cur, digits) || mantissa;
     }
     if (!mantissa) {
         return 0.0;
     }
+    const std::size_t mantissaLength = digits.size();
+    std::string exponent;
     if (cur.peek() == 'E' || cur.peek() == 'e') {
-        std::string exponent;
         cur.advance();
         if (cur.peek() == '+' || cur.peek() == '-') {
             exponent.push_back(cur.peek());
             cur.advance();
         }
-        bool expDigits = false;
-        while (isDigit(cur.peek())) {
-            exponent.push_back(cur.peek());
-            expDigits = true;
-            cur.advance();
-        }
-        if (expDigits) {
+        if (readDigits(cur, exponent)) {
             digits.push_back('e');
             digits += exponent;
+        } else {
+            exponent.clear();
         }
     }
     double value = 0.0;
     const char* first = digits.data();
     const char* last = digits.data() + digits.size();
-    auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: the exponent's sign tells which.
-        auto e = digits.find('e');
-        bool tiny = e != std::string::npos && e + 1 < digits.size() && digits[e + 1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (ec != std::errc()) {
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: the power of the first significant digit
+        // tells which, whatever the exponent's sign.
+        const std::optional<std::int64_t> power = leadingPower(
+            std::string_view(digits).substr(0, mantissaLength), exponentValue(exponent));
+        value = power && *power >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (result.ec != std::errc()) {
         value = 0.0;
     }
-    (void)ptr;
     return negative ? -value : value;
 }
 

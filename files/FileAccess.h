@@ -7,16 +7,21 @@
 
 namespace trelvane {
 
+// The largest file readAll reads; settings files are a few kilobytes.
+inline constexpr std::uint64_t kMaxReadBytes = 1024 * 1024;
+
 // Files on disk. Paths are UTF-8.
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
     virtual bool exists(const std::string& path) const = 0;
-    // The whole file as bytes; nothing and a reason in `error` when it cannot be read.
+    // The whole file as bytes; nothing and a reason in `error` when it cannot be read. Only
+    // a regular file of at most kMaxReadBytes is read.
     virtual std::optional<std::string> readAll(const std::string& path,
                                                std::string& error) const = 0;
     // Replaces the file's content in one step (a new file in the same folder renamed over
-    // the old one): the path holds the old bytes or all the new ones, never a mix. On
+    // the old one, flushed to disk first): the path holds the old bytes or all the new ones,
+    // never a mix. A link is replaced at its target. Only a regular file is replaced. On
     // failure returns false with a reason, and leaves the old file and no other behind.
     virtual bool replaceFile(const std::string& path, std::string_view bytes,
                              std::string& error) = 0;

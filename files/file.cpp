@@ -19,6 +19,15 @@ std::string fileNameOf(SettingsFileKind kind) {
     return kind == SettingsFileKind::Profile ? "default.cfg" : "key.cfg";
 }
 
+// The position of the character after the one at `pos`, counted as the GBK code page
+// (936) that the files are written in counts: a lead byte 0x81 to 0xFE and the byte after
+// it are one character.
+std::size_t nextCharacter(std::string_view text, std::size_t pos) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const bool lead = byte >= 0x81 && byte <= 0xFE;
+    return lead && pos + 2 <= text.size() ? pos + 2 : pos + 1;
+}
+
 std::optional<bool> onOff(std::int32_t value) {
     if (value == 1) {
         return true;
@@ -130,14 +139,14 @@ std::vector<std::string_view> splitSettingsLines(std::string_view bytes) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        const std::size_t cr = bytes.find('\r', start);
-        if (cr == std::string_view::npos) {
+        const std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
             lines.push_back(bytes.substr(start));
             break;
         }
-        lines.push_back(bytes.substr(start, cr - start));
-        start = cr + 1;
-        if (start < bytes.size() && bytes[start] == '\n') {
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') {
             ++start;
         }
     }
@@ -145,17 +154,40 @@ std::vector<std::string_view> splitSettingsLines(std::string_view bytes) {
 }
 
 std::optional<SettingsLine> parseSettingsLine(std::string_view line) {
-    if (line.size() < kShortestLine) {
+    // Walks the line one character at a time, as the line procedure counts positions: the
+    // start of the sixth character (the separator), of the seventh (the value), and the
+    // first "//". The bytes of one character are never split.
+    std::size_t separator = std::string_view::npos;
+    std::size_t valueStart = std::string_view::npos;
+    std::size_t comment = std::string_view::npos;
+    std::size_t count = 0;
+    // Past the first "//" only the count of the line's first characters is still wanted.
+    for (std::size_t pos = 0;
+         pos < line.size() && (comment == std::string_view::npos || count < kShortestLine);
+         pos = nextCharacter(line, pos)) {
+        ++count;
+        if (count == kKeyLength + 1) {
+            separator = pos;
+        } else if (count == kKeyLength + 2) {
+            valueStart = pos;
+        }
+        if (comment == std::string_view::npos && line[pos] == '/' && pos + 1 < line.size() &&
+            line[pos + 1] == '/') {
+            comment = pos;
+        }
+    }
+    if (count < kShortestLine) {
         return std::nullopt;
     }
-    const std::string_view working = line.substr(0, line.find("//"));
     // A working text too short to hold a key and its separator (an indented comment, or
     // "N=1 //x") is passed over like any other unusable line.
-    if (working.size() <= kKeyLength) {
+    if (comment <= separator) {
         return std::nullopt;
     }
-    return SettingsLine{working.substr(0, kKeyLength),
-                        toInt32(readNumber(working.substr(kKeyLength + 1)))};
+    const std::string_view working = line.substr(0, comment);
+    const std::string_view value =
+        comment <= valueStart ? std::string_view() : working.substr(valueStart);
+    return SettingsLine{working.substr(0, separator), toInt32(readNumber(value))};
 }
 
 bool loadFromAppFolder(SettingsContext& ctx, SettingsFileKind kind, bool silent) {

@@ -22,12 +22,13 @@ struct SettingsContext {
     std::string appFolder; // the folder that holds the program file
 };
 
-// Splits file bytes into lines: a line ends at CR or CR LF; a lone LF is an ordinary
-// character; the last line needs no terminator.
+// Splits file bytes into lines: a line ends at CR LF, at a lone CR or at a lone LF; the
+// last line needs no terminator.
 std::vector<std::string_view> splitSettingsLines(std::string_view bytes);
 
-// A line after the line procedure: its five-character key and its value, rounded half to
-// even; no value when the number does not fit 32 bits. Nothing for an ignored line.
+// A line after the line procedure, its positions counted in characters: its five-character
+// key and its value, rounded half to even; no value when the number does not fit 32 bits.
+// Nothing for an ignored line.
 struct SettingsLine {
     std::string_view key;
     std::optional<std::int32_t> value;

@@ -67,6 +67,32 @@ TEST(NumberReading, ReadsTextsAsNumbers) {
     }
 }
 
+// Beyond a double's range the value's own size decides, not the exponent's sign.
+TEST(NumberReading, ValuesBeyondADoublesRangeGoByTheirMagnitude) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string zeros(400, '0');
+    const std::string nines(400, '9');
+    const ReadCase cases[] = {
+        {"fraction with hundreds of zeros", "0." + zeros + "1", 0},
+        {"negative fraction with hundreds of zeros", "-0." + zeros + "1", 0},
+        {"fraction with hundreds of zeros and an exponent", "0." + zeros + "1e5", 0},
+        {"hundreds of digits and a small negative exponent", nines + "e-5", inf},
+        {"negative, hundreds of digits, small negative exponent", "-" + nines + "e-5", -inf},
+        {"hundreds of digits behind zeros and the point", "000." + zeros + nines + "e-5", 0},
+        {"hundreds of digits and a large negative exponent", nines + "e-1000", 0},
+        {"hundreds of digits and a fraction", nines + ".5", inf},
+        {"fraction with hundreds of zeros back in range", "0." + zeros + "1e405", 1e4},
+        {"zero with a huge exponent", "0e99999", 0},
+        {"zeros with a fraction and a huge exponent", "00.000e99999", 0},
+        {"exponent of a thousand digits", "1e" + std::string(1000, '9'), inf},
+        {"negative exponent of a thousand digits", "1e-" + std::string(1000, '9'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readNumber(c.text), c.expected);
+    }
+}
+
 struct ConvertCase {
     const char* name;
     double value;

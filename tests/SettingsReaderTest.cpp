@@ -35,11 +35,19 @@ Effect pressMode(PressMode mode) {
     return [mode](Observed& o) { o.pressMode = mode; };
 }
 
+// Full-width "＝" and "：", the ideographic space and "中文", in GBK bytes, as a Chinese
+// input method types them.
+const std::string gbkEquals = "\xA3\xBD";
+const std::string gbkColon = "\xA3\xBA";
+const std::string gbkSpace = "\xA1\xA1";
+const std::string gbkChinese = "\xD6\xD0\xCE\xC4";
+
 Effect zoneField(int zone, std::int32_t Zone::*field, std::int32_t value) {
     return [=](Observed& o) { o.zones[static_cast<std::size_t>(zone)].*field = value; };
 }
 
-TEST(SplitSettingsLines, EndsLinesAtCrOrCrLfOnly) {
+// CR LF is one line end; a lone CR and a lone LF each end a line too.
+TEST(SplitSettingsLines, EndsLinesAtCrLfCrOrLf) {
     struct Case {
         std::string bytes;
         std::vector<std::string_view> lines;
@@ -50,11 +58,13 @@ TEST(SplitSettingsLines, EndsLinesAtCrOrCrLfOnly) {
         {"A\r\n", {"A"}},
         {"A\r\nB", {"A", "B"}},
         {"A\rB\r", {"A", "B"}},
-        {"A\nB", {"A\nB"}},
-        {"A\n\rB", {"A\n", "B"}},
+        {"A\nB", {"A", "B"}},
+        {"A\nB\n", {"A", "B"}},
+        {"A\n\nB", {"A", "", "B"}},
+        {"A\n\rB", {"A", "", "B"}},
         {"A\r\r\nB", {"A", "", "B"}},
         {"\r\n\r\n", {"", ""}},
-        {"A\r\n\nB", {"A", "\nB"}},
+        {"A\r\n\nB", {"A", "", "B"}},
         {std::string("A\0B\r\nC", 6), {std::string_view("A\0B", 3), "C"}},
     };
     for (const auto& c : cases) {
@@ -154,6 +164,20 @@ TEST(ApplyProfileLine, TableOfLinesAndTheirEffects) {
         {{"x0MIN=1"}, nothing()},
         {{"X0Min=1"}, nothing()},
         {{"DXGG0=5"}, nothing()},
+        // Characters are counted as the GBK code page counts them: a lead byte 0x81 to 0xFE
+        // and the byte after it are one character.
+        {{"DEVID" + gbkEquals + "3"}, deviceId(3)},
+        {{"DEVID" + gbkColon + "3"}, deviceId(3)},
+        {{"DEVID" + gbkSpace + "3"}, deviceId(3)},
+        {{"DEVID=7", "DEVID" + gbkEquals}, deviceId(7)}, // six characters: ignored
+        {{"DEVID=7", "DEVID" + gbkEquals + "3"}, deviceId(3)},
+        {{"DEVID" + gbkEquals + "//" + gbkChinese}, deviceId(0)},
+        {{"DEVID\x81"}, nothing()}, // a lead byte at the end is one character
+        {{"X0MAX" + gbkEquals + "4000\t//" + gbkChinese}, zoneField(0, &Zone::XMAX, 4000)},
+        {{gbkChinese + "ID=3"}, nothing()},
+        {{"DEVID=3 //" + gbkChinese + " //x"}, deviceId(3)},
+        {{"DEVID=3" + gbkChinese + "//x"}, deviceId(3)},
+        {{gbkChinese + "//DEVID=3"}, nothing()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c.lines));
@@ -207,6 +231,8 @@ TEST(ApplyKeyLine, TableOfLinesAndTheirEffects) {
         {{"LFSG4=-32769"}, nothing()},
         {{"LFSG4=&H10000"}, nothing()},
         {{"N=1 //x"}, nothing()},
+        {{"DXGG3" + gbkEquals + "&H2E  //" + gbkChinese + " C"}, scan(3, 0x2E)},
+        {{"LFSG3" + gbkColon + "&H43"}, virt(3, 0x43)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c.lines));
@@ -303,9 +329,17 @@ TEST(OpenFileWithDialog, ReadsThePickedFileAndAlwaysShowsTheClosingMessage) {
         {"every line end, last line unterminated", "DEVID=3\rPRSHD=0\nAUTOC=1\r\nX0MIN=7",
          [](Observed& o) {
              deviceId(3)(o);
-             // "0\nAUTOC=1" is one value text, which reads as 0.
+             o.pressMode = PressMode::PressThenRelease;
+             o.autoCentre = true;
+             o.neutralKeyEnabled = false;
+             o.zones[0].XMIN = 7;
+         }},
+        {"written on Linux: LF line ends", "DEVID=3\nPRSHD=0\nX0MIN=7\nY0MAX=8\n",
+         [](Observed& o) {
+             deviceId(3)(o);
              o.pressMode = PressMode::PressThenRelease;
              o.zones[0].XMIN = 7;
+             o.zones[0].YMAX = 8;
          }},
         {"a zone block ending CR CR LF", "X0MIN=1\r\nX0MAX=2\r\r\nY0MIN=3\r\r\n",
          [](Observed& o) {
@@ -405,7 +439,7 @@ TEST(SettingsReaders, AnyBytesAndAnyLengthAreSafe) {
          "\xFF\xFE\x81\r\nDEVID=\x81\x30\r\n\xA3\xA8\xD6\xD0\xCE\xC4\xCB\r\nX0MIN=\xFF"
          "5",
          deviceId(0)},
-        {"lone CR and lone LF", "\r\r\n\n\n\rDEVID=\n\n3\r", deviceId(3)},
+        {"lone CR and lone LF", "\r\r\n\n\n\rDEVID=\n\n3\r", nothing()},
         {"a line of a megabyte of digits", "X0MIN=" + longDigits, nothing()},
         {"a megabyte of blanks before the value", "DEVID=" + std::string(1 << 20, ' ') + "3\r\n",
          deviceId(3)},

@@ -1,13 +1,13 @@
 #include "app/cli/ScriptRunner.h"
 
+#include "app/cli/CliOutput.h"
+#include "app/cli/ScriptInput.h"
 #include "platform/std/StdFileAccess.h"
 #include "platform/test/RecordingBackends.h"
 #include "platform/test/ScriptedDialogs.h"
 #include "ui/Form2.h"
 
 #include <charconv>
-#include <cstdio>
-#include <istream>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -16,57 +16,6 @@
 namespace trelvane {
 
 namespace {
-
-// Prints each key event instead of sending it; the headless program never really waits.
-class PrintingInjector final : public KeyInjector, public Waiter {
-public:
-    explicit PrintingInjector(std::ostream& out) : m_out(out) {}
-    bool isAvailable() const override { return true; }
-    void sendInput(const KeyboardInput& input) override {
-        RecordedEvent e;
-        e.input = input;
-        m_out << describe(e) << '\n';
-    }
-    void keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                    std::uintptr_t) override {
-        m_out << describe(RecordedEvent::keybd(vk, scan, flags)) << '\n';
-    }
-    void wait(std::uint32_t milliseconds) override {
-        m_out << describe(RecordedEvent::wait(milliseconds)) << '\n';
-    }
-
-private:
-    std::ostream& m_out;
-};
-
-// Reports what would be opened on a desktop.
-class PrintingDesktop final : public Desktop {
-public:
-    explicit PrintingDesktop(std::ostream& out) : m_out(out) {}
-    bool isAvailable() const override { return true; }
-    bool openFolder(const std::string& path) override { return print("folder", path); }
-    bool openInEditor(const std::string& path) override { return print("editor", path); }
-    bool openDocument(const std::string& path) override { return print("document", path); }
-
-private:
-    bool print(const char* what, const std::string& path) {
-        m_out << "open " << what << " path=" << escapeText(path) << '\n';
-        return true;
-    }
-    std::ostream& m_out;
-};
-
-const char* answerName(MessageAnswer a) {
-    switch (a) {
-    case MessageAnswer::Ok:
-        return "OK";
-    case MessageAnswer::Yes:
-        return "Yes";
-    case MessageAnswer::No:
-        return "No";
-    }
-    return "OK";
-}
 
 std::optional<MessageAnswer> parseAnswer(std::string_view word) {
     if (word == "OK") {
@@ -81,69 +30,6 @@ std::optional<MessageAnswer> parseAnswer(std::string_view word) {
     return std::nullopt;
 }
 
-void printDialog(std::ostream& out, const DialogRecord& r) {
-    switch (r.kind) {
-    case DialogRecord::Kind::Message:
-        out << "message buttons=" << (r.buttons == MessageButtons::Ok ? "OK" : "YesNo")
-            << " default=" << answerName(r.defaultButton) << " answer=" << answerName(r.answer)
-            << " text=" << escapeText(r.text) << '\n';
-        break;
-    case DialogRecord::Kind::Open:
-    case DialogRecord::Kind::Save:
-        out << "dialog " << (r.kind == DialogRecord::Kind::Open ? "open" : "save")
-            << " filter=" << escapeText(r.filter) << " path=" << escapeText(r.path) << '\n';
-        break;
-    }
-}
-
-std::string twips(float value) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    return std::string(buf, end);
-}
-
-void printState(std::ostream& out, const Form2& form) {
-    const Shifter& sh = form.shifter();
-    const ShifterSettings& s = sh.settings();
-    out << "settings DeviceId=" << s.DeviceId << " PressMode="
-        << (s.PressMode == PressMode::PressAndHold ? "PressAndHold" : "PressThenRelease")
-        << " AutoCentre=" << s.AutoCentre << " LfsMode=" << s.LfsMode
-        << " NeutralKey=" << s.NeutralKey << " NeutralKeyEnabled=" << s.NeutralKeyEnabled
-        << " ReverseGear=" << s.ReverseGear << '\n';
-    out << "latch InsideZone=" << sh.latch.InsideZone << " FromNeutral=" << sh.latch.FromNeutral
-        << '\n';
-    for (int i = 0; i < kZoneCount; ++i) {
-        const Zone& z = sh.zones[static_cast<std::size_t>(i)];
-        out << "zone " << i << " XMAX=" << z.XMAX << " XMIN=" << z.XMIN << " YMAX=" << z.YMAX
-            << " YMIN=" << z.YMIN << '\n';
-    }
-    out << "keys scan=";
-    for (int i = 0; i < kZoneCount; ++i) {
-        out << (i ? "," : "") << sh.keys.ScanKeyTable[static_cast<std::size_t>(i)];
-    }
-    out << " vk=";
-    for (int i = 0; i < kZoneCount; ++i) {
-        out << (i ? "," : "") << sh.keys.VirtualKeyTable[static_cast<std::size_t>(i)];
-    }
-    out << '\n';
-    for (const ControlView& c : form.controls()) {
-        out << "control " << c.name << " visible=" << c.visible << " enabled=" << c.enabled;
-        if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::ToggleButton) {
-            out << " checked=" << c.checked;
-        }
-        if (c.kind == ControlKind::OptionButton) {
-            out << " selected=" << c.selected;
-        }
-        out << " left=" << twips(c.left) << " top=" << twips(c.top) << " width=" << twips(c.width)
-            << " height=" << twips(c.height)
-            << (c.kind == ControlKind::TextBox ? " text=" : " caption=") << escapeText(c.caption)
-            << '\n';
-    }
-    out << "window caption=" << escapeText(form.caption())
-        << " height=" << twips(form.windowHeight()) << '\n';
-}
-
 bool parseUnsigned(std::string_view text, std::uint32_t& value) {
     if (text.empty()) {
         return false;
@@ -152,15 +38,20 @@ bool parseUnsigned(std::string_view text, std::uint32_t& value) {
     return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+// Blanks and tabs separate words.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') {
+        while (i < line.size() && isBlank(line[i])) {
             ++i;
         }
         std::size_t start = i;
-        while (i < line.size() && line[i] != ' ') {
+        while (i < line.size() && !isBlank(line[i])) {
             ++i;
         }
         if (i > start) {
@@ -176,11 +67,11 @@ bool opensFileDialog(std::string_view menu) {
 
 class Runner {
 public:
-    Runner(const std::string& folder, std::ostream& out)
+    Runner(const std::string& folder, OutputLines& out)
         : m_out(out), m_injector(out), m_desktop(out),
           m_form(Form2Services{m_stick, m_injector, m_injector, m_dialogs, m_files, m_desktop,
                                folder}) {
-        m_dialogs.onRecord = [this](const DialogRecord& r) { printDialog(m_out, r); };
+        m_dialogs.onRecord = [this](const DialogRecord& r) { m_out.line(dialogLine(r)); };
     }
 
     // Runs one script line, split into its words; an error text when it cannot be understood.
@@ -254,7 +145,11 @@ public:
     }
     void close() {
         start();
-        if (!m_closed) {
+        closeIfStarted();
+    }
+    // Closing a window releases its keys; one that never started has none.
+    void closeIfStarted() {
+        if (m_started && !m_closed) {
             m_closed = true;
             m_form.close();
         }
@@ -282,17 +177,17 @@ private:
     static std::string_view restAfter(std::string_view line, int count) {
         std::size_t i = 0;
         for (int n = 0; n < count; ++n) {
-            while (i < line.size() && line[i] == ' ') {
+            while (i < line.size() && isBlank(line[i])) {
                 ++i;
             }
-            while (i < line.size() && line[i] != ' ') {
+            while (i < line.size() && !isBlank(line[i])) {
                 ++i;
             }
         }
         return i < line.size() ? line.substr(i + 1) : std::string_view();
     }
 
-    std::ostream& m_out;
+    OutputLines& m_out;
     ScriptedStickReader m_stick;
     PrintingInjector m_injector;
     ScriptedDialogs m_dialogs;
@@ -305,37 +200,33 @@ private:
 
 } // namespace
 
-std::string escapeText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-int runScript(const std::string& folder, std::istream& script, std::ostream& out,
-              std::ostream& err) {
+int runScript(const std::string& folder, ScriptInput& script, OutputLines& out, std::ostream& err,
+              const std::function<bool()>& stopAsked) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     Runner runner(folder, out);
     std::string line;
     int number = 0;
-    while (!runner.closed() && std::getline(script, line)) {
+    int status = 0;
+    bool ended = false;
+    while (!runner.closed() && !out.failed() && !stopAsked()) {
+        const ScriptInput::Result result = script.next(line);
+        if (result == ScriptInput::Result::End) {
+            ended = true;
+            break;
+        }
+        if (result == ScriptInput::Result::Woken) {
+            break;
+        }
+        if (result == ScriptInput::Result::Failed) {
+            err << "trelvane-cli: cannot read the script " << script.name() << ": "
+                << script.failure() << '\n';
+            status = 1;
+            break;
+        }
         ++number;
+        if (number == 1 && line.starts_with(kByteOrderMark)) {
+            line.erase(0, kByteOrderMark.size());
+        }
         if (!line.empty() && line.back() == '\r') {
             line.pop_back(); // scripts written with CR LF line ends
         }
@@ -344,14 +235,23 @@ int runScript(const std::string& folder, std::istream& script, std::ostream& out
             continue;
         }
         if (auto error = runner.run(line, w)) {
-            out.flush();
             err << "line " << number << ": " << *error << '\n';
-            return 2;
+            status = 2;
+            break;
         }
     }
-    runner.close();
-    out.flush();
-    return 0;
+    // However the run ends, a window that was started is closed and its keys released; at
+    // the end of a script the window starts first, even for an empty one.
+    if (ended) {
+        runner.close();
+    } else {
+        runner.closeIfStarted();
+    }
+    if (out.failed()) {
+        err << "trelvane-cli: cannot write the output: " << out.failure() << '\n';
+        return 1;
+    }
+    return status;
 }
 
 } // namespace trelvane

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
 namespace trelvane {
 
-// The headless program: runs the start-up sequence with `folder` as the program's folder,
-// then the script read from `script`, printing every outside effect as a line on `out`.
-// Returns the exit status: 0, or 2 after a line that cannot be understood (reported on
-// `err` with its line number; nothing after it runs).
-int runScript(const std::string& folder, std::istream& script, std::ostream& out,
-              std::ostream& err);
+class OutputLines;
+class ScriptInput;
 
-// CR, LF, tab and backslash written as \r, \n, \t and \\.
-std::string escapeText(const std::string& text);
+// The headless program: runs the start-up sequence with `folder` as the program's folder,
+// then the script, printing every outside effect as a line on `out`. However the run ends,
+// a window that was started is closed, which releases the keys still held. Returns the
+// exit status: 0; 1 when the output cannot be written or the script cannot be read; 2
+// after a line that cannot be understood (reported on `err` with its line number; nothing
+// after it runs). `stopAsked` is asked between lines; a yes ends the run like the end of
+// the script would, without starting a window that has not started.
+int runScript(const std::string& folder, ScriptInput& script, OutputLines& out, std::ostream& err,
+              const std::function<bool()>& stopAsked);
 
 } // namespace trelvane

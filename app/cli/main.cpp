@@ -1,8 +1,16 @@
 // trelvane-cli [--folder DIR] [SCRIPT]: the window without a window, driven by a script.
+#include "app/cli/CliOutput.h"
+#include "app/cli/ScriptInput.h"
 #include "app/cli/ScriptRunner.h"
+#include "app/cli/StopSignals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -15,9 +23,38 @@ int usage() {
     return 2;
 }
 
+// A standard descriptor that is closed would go to the next file opened, and output meant
+// for the terminal would land in a settings file: each closed one is held by /dev/null.
+// Which of them were closed.
+struct ClosedStandardDescriptors {
+    bool input = false;
+    bool output = false;
+};
+
+ClosedStandardDescriptors holdClosedStandardDescriptors() {
+    ClosedStandardDescriptors closed;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        if (fd == STDIN_FILENO) {
+            closed.input = true;
+        } else if (fd == STDOUT_FILENO) {
+            closed.output = true;
+        }
+        const int held = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+    return closed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const ClosedStandardDescriptors closed = holdClosedStandardDescriptors();
     std::string folder;
     std::string scriptPath = "-";
     bool haveScript = false;
@@ -46,14 +83,40 @@ int main(int argc, char** argv) {
         std::cerr << "trelvane-cli: " << folder << " is not a folder\n";
         return 2;
     }
-    std::cout.sync_with_stdio(false);
-    if (scriptPath == "-") {
-        return trelvane::runScript(folder, std::cin, std::cout, std::cerr);
+    if (closed.output) {
+        std::cerr << "trelvane-cli: cannot write the output: standard output is closed.\n";
+        return 1;
     }
-    std::ifstream script(scriptPath, std::ios::binary);
-    if (!script) {
-        std::cerr << "trelvane-cli: cannot read " << scriptPath << '\n';
-        return 2;
+    // A reader that went away is an output error like any other, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const bool fromInput = scriptPath == "-";
+    const std::string scriptName = fromInput ? "standard input" : scriptPath;
+    int scriptFd = 0;
+    if (fromInput && closed.input) {
+        std::cerr << "trelvane-cli: cannot read the script " << scriptName
+                  << ": standard input is closed.\n";
+        return 1;
     }
-    return trelvane::runScript(folder, script, std::cout, std::cerr);
+    if (!fromInput) {
+        scriptFd = ::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (scriptFd < 0) {
+            std::cerr << "trelvane-cli: cannot read the script " << scriptName << ": "
+                      << std::strerror(errno) << ".\n";
+            return 1;
+        }
+    }
+    std::string error;
+    if (!trelvane::installStopSignals(error)) {
+        std::cerr << "trelvane-cli: " << error << '\n';
+        return 1;
+    }
+    trelvane::ScriptInput script(scriptName, scriptFd, trelvane::stopWakeFd());
+    trelvane::OutputLines out(STDOUT_FILENO);
+    const int status = trelvane::runScript(folder, script, out, std::cerr,
+                                           [] { return trelvane::stopSignal() != 0; });
+    if (trelvane::stopSignal() != 0) {
+        trelvane::endByStopSignal();
+    }
+    return status;
 }

@@ -1,8 +1,12 @@
 #include "platform/std/StdFileAccess.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -21,114 +25,235 @@ std::string toUtf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::string sentence(const std::error_code& ec) {
-    return ec.message() + ".";
+std::string sentence(int err) {
+    return std::error_code(err, std::generic_category()).message() + ".";
 }
 
-// The streams report no reason of their own; the C library's errno holds the last one.
-std::string lastReason(const char* fallback) {
-    const int err = errno;
-    return err != 0 ? sentence(std::error_code(err, std::generic_category())) : fallback;
+// The system's calls end a name at its first NUL byte and would reach another file.
+bool holdsNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+constexpr const char* kNulInName = "The name holds a NUL character.";
+
+std::string notRegularReason(mode_t mode) {
+    return S_ISDIR(mode) ? "It is a folder, not a file." : "It is not a regular file.";
 }
 
-// A name beside the target that no file holds yet.
-fs::path temporaryBeside(const fs::path& target) {
+// Closes the descriptor it holds when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now, so that a late write error (on a network file system) is seen.
+    bool close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Where the symbolic links at `path` finally lead: the name to replace, which need not
+// exist yet. Nothing, with a reason, when the links cannot be followed.
+std::optional<fs::path> followLinks(fs::path path, std::string& error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) {
+            return path;
+        }
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) {
+            error = sentence(ec.value());
+            return std::nullopt;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    error = sentence(ELOOP);
+    return std::nullopt;
+}
+
+// Creates a new file beside `target` under a name that no file holds; its descriptor (-1
+// with a reason on failure) and its name.
+int createTemporaryBeside(const fs::path& target, fs::path& name, std::string& error) {
     std::random_device random;
-    std::error_code ec;
-    fs::path candidate;
-    do {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string tag = std::to_string(random());
-        candidate =
+        name =
             target.parent_path() / fromUtf8("." + toUtf8(target.filename()) + "." + tag + ".tmp");
-    } while (fs::exists(fs::symlink_status(candidate, ec)));
-    return candidate;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errno != EEXIST) {
+            error = sentence(errno);
+            return -1;
+        }
+    }
+    error = "No free name for a temporary file beside it.";
+    return -1;
+}
+
+// Makes the folder's new entry durable. A folder that cannot be synced (some file systems
+// refuse) does not undo a rename that has happened.
+void syncFolderOf(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) {
+        ::fsync(fd.get());
+    }
 }
 
 } // namespace
 
 bool StdFileAccess::exists(const std::string& path) const {
-    std::error_code ec;
-    const fs::file_status status = fs::status(fromUtf8(path), ec);
-    return fs::exists(status) && !fs::is_directory(status);
+    struct stat st {};
+    return !holdsNul(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::optional<std::string> StdFileAccess::readAll(const std::string& path,
                                                   std::string& error) const {
-    const fs::path file = fromUtf8(path);
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) {
-        error = "It is a folder, not a file.";
+    if (holdsNul(path)) {
+        error = kNulInName;
         return std::nullopt;
     }
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = lastReason("The file cannot be opened.");
+    // Whatever is not a regular file is refused before it is opened, and the descriptor is
+    // checked again, in case the name was swapped in between: opening a FIFO would wait for
+    // a writer, and a device could deliver bytes without end. O_NONBLOCK keeps even that
+    // open from waiting.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = sentence(errno);
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        error = lastReason("The file cannot be read.");
+    if (!S_ISREG(st.st_mode)) {
+        error = notRegularReason(st.st_mode);
         return std::nullopt;
     }
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = sentence(errno);
+        return std::nullopt;
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        error = sentence(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = notRegularReason(st.st_mode);
+        return std::nullopt;
+    }
+    constexpr const char* kTooLarge = "The file is larger than 1 MiB.";
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) {
+        error = kTooLarge;
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t length = 0;
+    // The file may grow while it is read: one byte past the limit is enough to refuse it.
+    for (;;) {
+        if (length == bytes.size()) {
+            if (length > kMaxReadBytes) {
+                error = kTooLarge;
+                return std::nullopt;
+            }
+            bytes.resize(std::min<std::size_t>(length + 4096, kMaxReadBytes + 1));
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + length, bytes.size() - length);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = sentence(errno);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        length += static_cast<std::size_t>(n);
+    }
+    bytes.resize(length);
     return bytes;
 }
 
 bool StdFileAccess::replaceFile(const std::string& path, std::string_view bytes,
                                 std::string& error) {
-    const fs::path target = fromUtf8(path);
-    std::error_code ec;
-    const fs::file_status old = fs::status(target, ec);
-    constexpr fs::perms anyWrite =
-        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (fs::is_regular_file(old) && (old.permissions() & anyWrite) == fs::perms::none) {
+    if (holdsNul(path)) {
+        error = kNulInName;
+        return false;
+    }
+    // A settings file that is a link is replaced where the link leads; the link stays.
+    const std::optional<fs::path> target = followLinks(fromUtf8(path), error);
+    if (!target) {
+        return false;
+    }
+    struct stat old {};
+    const bool hadOld = ::stat(target->c_str(), &old) == 0;
+    if (!hadOld && errno != ENOENT) {
+        error = sentence(errno);
+        return false;
+    }
+    if (hadOld && !S_ISREG(old.st_mode)) {
+        error = notRegularReason(old.st_mode);
+        return false;
+    }
+    if (hadOld && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         error = "The file is read-only.";
         return false;
     }
 
-    const fs::path temporary = temporaryBeside(target);
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = lastReason("The file cannot be created.");
-        fs::remove(temporary, ec);
+    fs::path temporary;
+    Descriptor out(createTemporaryBeside(*target, temporary, error));
+    if (!out.valid()) {
         return false;
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (out) {
-        out.close();
-    }
-    if (!out) {
-        error = lastReason("The file cannot be written.");
-        out.close();
-        fs::remove(temporary, ec);
+    // The new content keeps the permissions of the file it replaces, and reaches the disk
+    // before it takes the old one's name.
+    const bool written = (!hadOld || ::fchmod(out.get(), old.st_mode & 07777) == 0) &&
+                         writeAll(out.get(), bytes) && ::fsync(out.get()) == 0 && out.close();
+    if (!written) {
+        error = sentence(errno);
+        ::unlink(temporary.c_str());
         return false;
     }
-    if (fs::is_regular_file(old)) {
-        // The new content keeps the permissions of the file it replaces.
-        fs::permissions(temporary, old.permissions(), ec);
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        error = sentence(ec);
-        fs::remove(temporary, ec);
+    if (std::rename(temporary.c_str(), target->c_str()) != 0) {
+        error = sentence(errno);
+        ::unlink(temporary.c_str());
         return false;
     }
+    syncFolderOf(*target);
     return true;
 }
 
 std::optional<std::uint64_t> StdFileAccess::fileSize(const std::string& path) const {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(fromUtf8(path), ec);
-    if (ec) {
+    struct stat st {};
+    if (holdsNul(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
-    return size;
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::string StdFileAccess::join(const std::string& folder, const std::string& name) const {

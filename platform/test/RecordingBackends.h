@@ -52,8 +52,6 @@ struct RecordedEvent {
     friend bool operator==(const RecordedEvent&, const RecordedEvent&) = default;
 };
 
-std::string describe(const RecordedEvent& event);
-
 // Records key events and waits, in the order they were asked for, without sending
 // or waiting.
 class RecordingKeyInjector final : public KeyInjector, public Waiter {

@@ -5,7 +5,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # Debian packages the build and the tests need.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+# Only scripts/fuzz needs clang and its libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 ensure_packages() {
     local missing=()
@@ -34,4 +36,20 @@ build_preset() {
     local preset="$1"
     cmake --preset "$preset" -S "$ROOT" >/dev/null
     cmake --build --preset "$preset" -j "$(jobs)"
+}
+
+# Fails, listing them, when tracked C++ files are not formatted as .clang-format says.
+check_format() {
+    local files=() f
+    if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        while IFS= read -r f; do
+            [ -f "$ROOT/$f" ] && files+=("$f")
+        done < <(git -C "$ROOT" ls-files '*.cpp' '*.h')
+    else
+        while IFS= read -r f; do
+            files+=("$f")
+        done < <(cd "$ROOT" && find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+    fi
+    echo "Checking the formatting of ${#files[@]} files"
+    (cd "$ROOT" && clang-format --dry-run -Werror "${files[@]}")
 }

@@ -1,0 +1,162 @@
+#include "app/cli/CliOutput.h"
+
+#include "platform/test/ScriptedDialogs.h"
+#include "ui/Form2.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+#include <system_error>
+
+namespace trelvane {
+
+namespace {
+
+const char* answerName(MessageAnswer a) {
+    switch (a) {
+    case MessageAnswer::Ok:
+        return "OK";
+    case MessageAnswer::Yes:
+        return "Yes";
+    case MessageAnswer::No:
+        return "No";
+    }
+    return "OK";
+}
+
+std::string twips(float value) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    return std::string(buf, end);
+}
+
+} // namespace
+
+void OutputLines::line(std::string_view text) {
+    if (failed()) {
+        return;
+    }
+    std::string bytes(text);
+    bytes.push_back('\n');
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(m_fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            m_failure = std::error_code(err, std::generic_category()).message() + ".";
+            return;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string escapeText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string keyInputLine(const KeyboardInput& input) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "key vk=0x%04X scan=0x%04X flags=%u", input.wVk, input.wScan,
+                  static_cast<unsigned>(input.dwFlags));
+    return buf;
+}
+
+std::string keybdLine(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "keybd vk=0x%02X scan=0x%02X flags=%u", vk, scan,
+                  static_cast<unsigned>(flags));
+    return buf;
+}
+
+std::string waitLine(std::uint32_t milliseconds) {
+    return "wait " + std::to_string(milliseconds);
+}
+
+std::string dialogLine(const DialogRecord& r) {
+    if (r.kind == DialogRecord::Kind::Message) {
+        return std::string("message buttons=") +
+               (r.buttons == MessageButtons::Ok ? "OK" : "YesNo") +
+               " default=" + answerName(r.defaultButton) + " answer=" + answerName(r.answer) +
+               " text=" + escapeText(r.text);
+    }
+    return std::string("dialog ") + (r.kind == DialogRecord::Kind::Open ? "open" : "save") +
+           " filter=" + escapeText(r.filter) + " path=" + escapeText(r.path);
+}
+
+void printState(OutputLines& out, const Form2& form) {
+    const Shifter& sh = form.shifter();
+    const ShifterSettings& s = sh.settings();
+    std::ostringstream line;
+    auto flush = [&] {
+        out.line(line.str());
+        line.str("");
+    };
+    line << "settings DeviceId=" << s.DeviceId << " PressMode="
+         << (s.PressMode == PressMode::PressAndHold ? "PressAndHold" : "PressThenRelease")
+         << " AutoCentre=" << s.AutoCentre << " LfsMode=" << s.LfsMode
+         << " NeutralKey=" << s.NeutralKey << " NeutralKeyEnabled=" << s.NeutralKeyEnabled
+         << " ReverseGear=" << s.ReverseGear;
+    flush();
+    line << "latch InsideZone=" << sh.latch.InsideZone << " FromNeutral=" << sh.latch.FromNeutral;
+    flush();
+    for (int i = 0; i < kZoneCount; ++i) {
+        const Zone& z = sh.zones[static_cast<std::size_t>(i)];
+        line << "zone " << i << " XMAX=" << z.XMAX << " XMIN=" << z.XMIN << " YMAX=" << z.YMAX
+             << " YMIN=" << z.YMIN;
+        flush();
+    }
+    line << "keys scan=";
+    for (int i = 0; i < kZoneCount; ++i) {
+        line << (i ? "," : "") << sh.keys.ScanKeyTable[static_cast<std::size_t>(i)];
+    }
+    line << " vk=";
+    for (int i = 0; i < kZoneCount; ++i) {
+        line << (i ? "," : "") << sh.keys.VirtualKeyTable[static_cast<std::size_t>(i)];
+    }
+    flush();
+    for (const ControlView& c : form.controls()) {
+        line << "control " << c.name << " visible=" << c.visible << " enabled=" << c.enabled;
+        if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::ToggleButton) {
+            line << " checked=" << c.checked;
+        }
+        if (c.kind == ControlKind::OptionButton) {
+            line << " selected=" << c.selected;
+        }
+        line << " left=" << twips(c.left) << " top=" << twips(c.top) << " width=" << twips(c.width)
+             << " height=" << twips(c.height)
+             << (c.kind == ControlKind::TextBox ? " text=" : " caption=") << escapeText(c.caption);
+        flush();
+    }
+    line << "window caption=" << escapeText(form.caption())
+         << " height=" << twips(form.windowHeight());
+    flush();
+}
+
+} // namespace trelvane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/Interfaces.h"
+#include "ui/Desktop.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace trelvane {
+
+class Form2;
+struct DialogRecord;
+
+// The program's output, one line at a time, each written out as it happens so that a run
+// that is stopped keeps what it printed. After the first failed write the rest is dropped
+// and the failure kept.
+class OutputLines {
+public:
+    explicit OutputLines(int fd) : m_fd(fd) {}
+    void line(std::string_view text);
+    bool failed() const { return !m_failure.empty(); }
+    // Why a write failed, as a sentence; empty while none has.
+    const std::string& failure() const { return m_failure; }
+
+private:
+    int m_fd;
+    std::string m_failure;
+};
+
+// CR, LF, tab and backslash written as \r, \n, \t and \\.
+std::string escapeText(const std::string& text);
+
+// The output lines, one for each outside effect.
+std::string keyInputLine(const KeyboardInput& input);
+std::string keybdLine(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags);
+std::string waitLine(std::uint32_t milliseconds);
+std::string dialogLine(const DialogRecord& record);
+// The lines of the `state` command.
+void printState(OutputLines& out, const Form2& form);
+
+// Prints each key event instead of sending it; the headless program never really waits.
+class PrintingInjector final : public KeyInjector, public Waiter {
+public:
+    explicit PrintingInjector(OutputLines& out) : m_out(out) {}
+    bool isAvailable() const override { return true; }
+    void sendInput(const KeyboardInput& input) override { m_out.line(keyInputLine(input)); }
+    void keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
+                    std::uintptr_t) override {
+        m_out.line(keybdLine(vk, scan, flags));
+    }
+    void wait(std::uint32_t milliseconds) override { m_out.line(waitLine(milliseconds)); }
+
+private:
+    OutputLines& m_out;
+};
+
+// Reports what would be opened on a desktop.
+class PrintingDesktop final : public Desktop {
+public:
+    explicit PrintingDesktop(OutputLines& out) : m_out(out) {}
+    bool isAvailable() const override { return true; }
+    bool openFolder(const std::string& path) override { return print("folder", path); }
+    bool openInEditor(const std::string& path) override { return print("editor", path); }
+    bool openDocument(const std::string& path) override { return print("document", path); }
+
+private:
+    bool print(const char* what, const std::string& path) {
+        m_out.line(std::string("open ") + what + " path=" + escapeText(path));
+        return true;
+    }
+    OutputLines& m_out;
+};
+
+} // namespace trelvane
