@@ -21,8 +21,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -79,22 +79,42 @@ private:
     double m_along = 0;
 };
 
-// CPU seconds (user and system) a process has used, from /proc/PID/stat.
-double cpuSeconds(const std::string& pid) {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = all.rfind(')');
-    if (close == std::string::npos) {
+// CPU seconds (user and system) a process has used, from /proc/PID/stat. Allocates
+// nothing, so that reading it does not count against the window.
+double cpuSeconds(const char* statPath) {
+    char buf[1024];
+    const int fd = ::open(statPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return -1;
     }
-    std::istringstream fields(all.substr(close + 2));
-    std::string field;
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) {
+        return -1;
+    }
+    buf[n] = '\0';
+    // Fields after the command name in parentheses: 3 is the state, 14 utime, 15 stime.
+    const char* p = std::strrchr(buf, ')');
+    if (p == nullptr) {
+        return -1;
+    }
     double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) {
-            utime = std::atof(field.c_str());
-        } else if (i == 15) {
-            stime = std::atof(field.c_str());
+    int field = 2;
+    for (++p; *p != '\0' && field < 15;) {
+        while (*p == ' ') {
+            ++p;
+        }
+        ++field;
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (field == 14) {
+            utime = v;
+        } else if (field == 15) {
+            stime = v;
+        }
+        p = end != p ? end : p + 1;
+        while (*p != '\0' && *p != ' ') {
+            ++p;
         }
     }
     return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
@@ -159,7 +179,8 @@ int main(int argc, char** argv) {
     window.show();
     window.startTicking();
 
-    const std::string self = std::to_string(::getpid());
+    const std::string selfStat = "/proc/" + std::to_string(::getpid()) + "/stat";
+    const std::string xserverStat = "/proc/" + xserverPid + "/stat";
     const auto snapshot = [&] {
         Snapshot s;
         s.at = std::chrono::steady_clock::now();
@@ -167,8 +188,8 @@ int main(int argc, char** argv) {
         s.frames = window.frameCount();
         s.paints = window.zoneMap()->paintCount();
         s.allocations = allocationCount();
-        s.cpu = cpuSeconds(self);
-        s.xserverCpu = xserverPid.empty() ? 0 : cpuSeconds(xserverPid);
+        s.cpu = cpuSeconds(selfStat.c_str());
+        s.xserverCpu = xserverPid.empty() ? 0 : cpuSeconds(xserverStat.c_str());
         return s;
     };
     Snapshot restStart, restEnd, movingEnd;

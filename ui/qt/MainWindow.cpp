@@ -50,6 +50,10 @@ QRect pixelRect(float left, float top, float width, float height) {
 MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
     : QMainWindow(parent), m_form(form), m_options(std::move(options)),
       m_timer([this] { tick(); }) {
+    // The controls' places and sizes were designed for an 8-point font.
+    QFont designFont = font();
+    designFont.setPointSizeF(8.0);
+    setFont(designFont);
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
     setCentralWidget(m_client);

@@ -70,14 +70,21 @@ void ZoneMapWidget::paintEvent(QPaintEvent* event) {
     const QColor windowText = palette().color(QPalette::WindowText);
     // Zone 0 at the bottom of the stack, 7 on top; captions centred at the top of the zone,
     // clipped to it, as a label draws them.
+    const QRectF dirty = event->rect();
     for (int i = 0; i < kZoneCount; ++i) {
         if (!zoneDrawn(i)) {
             continue;
         }
         const QRectF r = zoneRect(i);
+        if (!r.intersects(dirty)) {
+            continue; // most repaints are the marker's few pixels: no text to lay out
+        }
         p.fillRect(r, toColor(m_view.zones[static_cast<std::size_t>(i)].background));
         p.setPen(windowText);
         p.drawText(r, Qt::AlignHCenter | Qt::AlignTop, m_captions[static_cast<std::size_t>(i)]);
+    }
+    if (!markerRect().intersects(dirty)) {
+        return;
     }
     p.setPen(toColor(m_view.markerColour));
     p.drawText(markerRect(), Qt::AlignHCenter | Qt::AlignTop, m_markerCaption);
