@@ -107,6 +107,8 @@ BENCHMARK(BM_TickPressingGear);
 // allocation count, for the summary line.
 class SummaryReporter final : public benchmark::ConsoleReporter {
 public:
+    // No colour codes: the summary line is read by scripts.
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
