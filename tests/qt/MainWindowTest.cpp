@@ -213,6 +213,7 @@ private slots:
     void resetAllAsksWithNoAsDefault();
     void restingTicksDrawNothing();
     void openDialogStartsInTheProgramFolder();
+    void saveDialogAsksBeforeReplacing();
     void nameFiltersFromPipePairs_data();
     void nameFiltersFromPipePairs();
     void desktopPassesThePathAsOneArgument();
@@ -689,6 +690,34 @@ void MainWindowTest::openDialogStartsInTheProgramFolder() {
     QCOMPARE(filters, (QStringList{"(*.cfg) (*.cfg)", "(*.*) (*)"}));
     QCOMPARE(shownFilters, (QStringList{"(*.cfg)", "(*.*)"}));
     QCOMPARE(QString::fromStdString(picked), dir.filePath(QStringLiteral("mine.cfg")));
+}
+
+void MainWindowTest::saveDialogAsksBeforeReplacing() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("old.cfg"));
+    QFile f(existing);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QtDialogs dialogs;
+    dialogs.setOpenDialogFolder(dir.path().toStdString());
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->isVisible()) {
+            asked = true;
+            box->button(QMessageBox::Yes)->click();
+        } else if (auto* d = qobject_cast<QFileDialog*>(modal);
+                   d != nullptr && !asked && d->isVisible()) {
+            d->selectFile(existing);
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        }
+    });
+    poll.start(5);
+    const std::string picked = dialogs.saveFile(kSettingsFileFilter);
+    QVERIFY(asked);
+    QCOMPARE(QString::fromStdString(picked), existing);
 }
 
 void MainWindowTest::nameFiltersFromPipePairs_data() {
