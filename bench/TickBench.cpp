@@ -7,6 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
 namespace trelvane {
 namespace {
 
@@ -70,7 +75,70 @@ void BM_TickPressingGear(benchmark::State& state) {
 }
 BENCHMARK(BM_TickPressingGear);
 
+// Keeps the time per tick of each benchmark (the median when repeated) and the highest
+// allocation count, for the summary line.
+class SummaryReporter final : public benchmark::ConsoleReporter {
+public:
+    // No colour codes: the summary line is read by scripts.
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median) {
+                continue;
+            }
+            const std::string& name = r.run_name.function_name;
+            const double ns = r.GetAdjustedRealTime() * timeUnitToNs(r.time_unit);
+            if (median || m_medians.count(name) == 0) {
+                m_ns[name] = ns;
+                if (median) {
+                    m_medians[name] = true;
+                }
+            }
+            if (auto it = r.counters.find("allocs/tick"); it != r.counters.end()) {
+                m_allocs = std::max(m_allocs, static_cast<double>(it->second));
+            }
+        }
+    }
+    double ns(const std::string& name) const {
+        auto it = m_ns.find(name);
+        return it == m_ns.end() ? -1.0 : it->second;
+    }
+    double allocs() const { return m_allocs; }
+
+private:
+    static double timeUnitToNs(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kSecond:
+            return 1e9;
+        case benchmark::kMillisecond:
+            return 1e6;
+        case benchmark::kMicrosecond:
+            return 1e3;
+        default:
+            return 1.0;
+        }
+    }
+    std::map<std::string, double> m_ns;
+    std::map<std::string, bool> m_medians;
+    double m_allocs = 0;
+};
+
 } // namespace
 } // namespace trelvane
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    trelvane::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    // The summary line comes last.
+    std::printf("tick gear_ns=%.1f neutral_ns=%.1f press_ns=%.1f allocs=%g\n",
+                reporter.ns("BM_TickRestingInGear"), reporter.ns("BM_TickRestingInNeutral"),
+                reporter.ns("BM_TickPressingGear"), reporter.allocs());
+    return 0;
+}

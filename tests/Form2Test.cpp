@@ -94,6 +94,22 @@ TEST_F(Form2Test, StartUpWithoutFilesOffersBothAndKeepsResetValues) {
     }
 }
 
+TEST_F(Form2Test, ClosingDuringAStartUpBoxEndsTheStartUp) {
+    // The window is closed (a signal, say) while a start-up box is open; the box then
+    // returns its answer, and nothing after it runs: no more boxes, no file written.
+    for (const A answer : {A::Yes, A::No}) {
+        SCOPED_TRACE(answer == A::Yes ? "Yes" : "No");
+        files.files.clear();
+        dialogs.records.clear();
+        dialogs.answers = {answer, A::Yes, A::Ok, A::Ok, A::Yes};
+        dialogs.onRecord = [this](const DialogRecord&) { form->close(); };
+        start(false);
+        EXPECT_EQ(dialogs.records.size(), 1u);
+        EXPECT_TRUE(form->isClosed());
+        EXPECT_EQ(files.writes, 0);
+    }
+}
+
 TEST_F(Form2Test, DeviceIdRule) {
     struct Case {
         const char* typed;

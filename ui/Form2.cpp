@@ -10,8 +10,6 @@ namespace trelvane {
 
 namespace {
 
-const char* const kDisplayName = "Trelvane beta1";
-
 const char* const kNoDefaultProfileMessage =
     "default.cfg not found, do you want to generate one? (program can be run without "
     "default.cfg)\r\r未找到default.cfg，是否现在生成？（无default.cfg程序也可运行）";
@@ -149,14 +147,23 @@ void Form2::load() {
     m_shifter.resetAll();
     const bool profileFound = loadFromAppFolder(m_settings, SettingsFileKind::Profile, true);
     refreshZoneMap();
+    // The window may be closed while a start-up box is open: the rest of the sequence,
+    // which could write files, does not run then.
     if (!profileFound) {
         if (message(kNoDefaultProfileMessage, MessageButtons::YesNo, MessageAnswer::Yes) ==
-            MessageAnswer::Yes) {
+                MessageAnswer::Yes &&
+            !m_closed) {
             generateDefaultProfile(m_settings);
         }
     }
+    if (m_closed) {
+        return;
+    }
     if (!loadFromAppFolder(m_settings, SettingsFileKind::KeyFile, true)) {
         message(kNoKeyFileMessage);
+        if (m_closed) {
+            return;
+        }
         generateKeyFile(m_settings);
     }
     settleKeyOutput();

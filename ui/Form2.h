@@ -79,6 +79,8 @@ public:
     std::vector<ControlView> controls() const;
     static const std::vector<MenuItem>& menuBar();
     const std::string& caption() const { return m_caption; }
+    // The product name and release, as the caption and the About box show it.
+    static constexpr const char* kDisplayName = "Trelvane beta1";
     static constexpr float kWindowWidth = 8610;
     float windowHeight() const { return m_windowHeight; }
     const std::string& text1() const { return m_text1; }

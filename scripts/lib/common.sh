@@ -9,6 +9,12 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 # Only scripts/fuzz needs clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# The Qt window program, its tests and benchmark under Xvfb, and its screenshots (Chinese
+# captions need a CJK font).
+WINDOW_PACKAGES=(qt6-base-dev qt6-base-dev-tools libx11-dev xvfb xauth x11-utils xdotool
+    imagemagick fonts-wqy-microhei)
+BUILD_PACKAGES+=("${WINDOW_PACKAGES[@]}")
+
 ensure_packages() {
     local missing=()
     local p

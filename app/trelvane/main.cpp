@@ -1,0 +1,162 @@
+// trelvane [--folder DIR]: the shifter with its window.
+#include "app/trelvane/AppFolder.h"
+#include "app/trelvane/Backends.h"
+#include "app/trelvane/SignalPipe.h"
+#include "platform/std/SleepWaiter.h"
+#include "platform/std/StdFileAccess.h"
+#include "ui/Form2.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/QtDialogs.h"
+
+#include <QApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+#ifndef TRELVANE_VERSION
+#define TRELVANE_VERSION "0"
+#endif
+
+namespace {
+
+const char* const kUsage =
+    "usage: trelvane [--folder DIR]\n"
+    "  --folder DIR  the program's folder, holding default.cfg and key.cfg\n"
+    "                (default: $XDG_CONFIG_HOME/trelvane, or ~/.config/trelvane)\n"
+    "  --help        this text\n"
+    "  --version     the program's version\n"
+    "用法：trelvane [--folder 目录]（目录：存放 default.cfg 和 key.cfg 的程序目录）\n";
+
+const char* const kNoWindowHint =
+    "To run without a window, use trelvane-cli (for example: trelvane-cli --folder DIR "
+    "SCRIPT; see README.md).\n"
+    "无窗口运行请使用 trelvane-cli（例如：trelvane-cli --folder 目录 脚本；见 README.md）。\n";
+
+bool nonEmpty(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+// What Qt says while it starts the window system; shown only if it cannot.
+std::string g_qtStartMessages;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    g_qtStartMessages += message.toStdString();
+    g_qtStartMessages += '\n';
+    if (type == QtFatalMsg) {
+        std::cerr << "trelvane: the window system could not be started.\n"
+                     "trelvane：无法启动窗口系统。\n"
+                  << kNoWindowHint << "Details / 详情:\n"
+                  << g_qtStartMessages;
+        std::cerr.flush();
+        ::_exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace trelvane;
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--folder" && i + 1 < argc) {
+            folder = argv[++i];
+        } else if (arg.rfind("--folder=", 0) == 0) {
+            folder = arg.substr(9);
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "trelvane " TRELVANE_VERSION " (" << Form2::kDisplayName << ")\n";
+            return 0;
+        } else {
+            std::cerr << "trelvane: unknown option or missing value: " << arg << "\n"
+                      << "trelvane：未知选项或缺少参数：" << arg << "\n"
+                      << kUsage;
+            return 2;
+        }
+    }
+
+    // Qt aborts when it cannot reach a display: say so plainly before it tries.
+    if (!nonEmpty("QT_QPA_PLATFORM") && !nonEmpty("DISPLAY") && !nonEmpty("WAYLAND_DISPLAY")) {
+        std::cerr << "trelvane: no display to open the window on (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set).\n"
+                     "trelvane：没有可以显示窗口的桌面（DISPLAY 和 WAYLAND_DISPLAY 均未设置）。\n"
+                  << kNoWindowHint;
+        return 1;
+    }
+
+    std::error_code ec;
+    if (folder.empty()) {
+        folder = defaultAppFolder();
+        std::string error;
+        if (!ensureFolder(folder, error)) {
+            std::cerr << "trelvane: the program folder " << folder
+                      << " cannot be created: " << error << "\n"
+                      << "trelvane：无法创建程序目录 " << folder << "：" << error << "\n";
+            return 1;
+        }
+    } else if (!std::filesystem::is_directory(folder, ec)) {
+        std::cerr << "trelvane: " << folder << " is not a folder\n"
+                  << "trelvane：" << folder << " 不是目录\n";
+        return 2;
+    }
+    folder = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    if (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+
+    // Qt takes no options from our command line.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    const QtMessageHandler previous = qInstallMessageHandler(startupMessageHandler);
+    QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(previous);
+    if (!g_qtStartMessages.empty()) {
+        std::cerr << g_qtStartMessages;
+    }
+    QApplication::setApplicationName(QStringLiteral("trelvane"));
+
+    InputBackends backends = chooseInputBackends();
+    for (const std::string& line : backends.status) {
+        std::cerr << "trelvane: " << line << '\n';
+    }
+    SleepWaiter waiter;
+    StdFileAccess files;
+    QtDialogs dialogs;
+    QtDesktop desktop;
+    Form2 form(
+        Form2Services{*backends.stick, *backends.keys, waiter, dialogs, files, desktop, folder});
+    MainWindow window(form, ShellOptions{backends.afterTick});
+
+    // SIGINT, SIGTERM and SIGHUP close the window as the user would, from the event loop.
+    SignalPipe signalPipe({SIGINT, SIGTERM, SIGHUP}, [&](int) {
+        window.close();
+        if (!form.isClosed()) {
+            form.close();
+        }
+        QCoreApplication::exit(0);
+    });
+
+    // The start-up sequence, its message boxes included, runs before the window is shown.
+    form.load();
+    if (form.isClosed()) {
+        return 0;
+    }
+    dialogs.setParent(&window);
+    window.syncView();
+    window.show();
+    window.startTicking();
+    const int status = QApplication::exec();
+    if (!form.isClosed()) {
+        form.close();
+    }
+    return status;
+}

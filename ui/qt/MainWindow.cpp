@@ -1,0 +1,375 @@
+#include "ui/qt/MainWindow.h"
+
+#include "ui/ShellText.h"
+#include "ui/qt/ZoneMapWidget.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace trelvane {
+
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString shown(std::string_view caption) {
+    return QString::fromStdString(displayText(caption));
+}
+
+QColor toColor(Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
+
+// Twips to whole pixels, rounding the edges so that neighbours stay neighbours.
+QRect pixelRect(float left, float top, float width, float height) {
+    const auto edge = [](double twips) {
+        return static_cast<int>(std::lround(twipsToPixels(twips)));
+    };
+    const int l = edge(left);
+    const int t = edge(top);
+    return QRect(l, t, std::max(0, edge(double{left} + width) - l),
+                 std::max(0, edge(double{top} + height) - t));
+}
+
+} // namespace
+
+MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
+    : QMainWindow(parent), m_form(form), m_options(std::move(options)),
+      m_timer([this] { tick(); }) {
+    // The controls' places and sizes were designed for an 8-point font.
+    QFont designFont = font();
+    designFont.setPointSizeF(8.0);
+    setFont(designFont);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+    buildControls();
+    for (const MenuItem& top : Form2::menuBar()) {
+        buildMenu(menuBar()->addMenu(QString::fromStdString(toolkitMenuCaption(top.caption))), top);
+    }
+    buildTabOrder();
+    m_frameTimer.setSingleShot(true);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { syncView(); });
+    syncView();
+    applyWindowSize();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls() {
+    for (const ControlLayout& l : formLayout()) {
+        if (l.parent == ControlId::Frame1) {
+            continue; // drawn by the zone map
+        }
+        QWidget* parent = l.parent ? m_widgets[indexOf(*l.parent)] : m_client;
+        QWidget* w = nullptr;
+        switch (l.kind) {
+        case ControlKind::Frame:
+            if (l.id == ControlId::Frame1) {
+                m_map = new ZoneMapWidget(parent);
+                w = m_map;
+            } else {
+                auto* box = new QGroupBox(parent);
+                box->setFlat(!l.bordered);
+                w = box;
+            }
+            break;
+        case ControlKind::Label: {
+            auto* label = new QLabel(parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment((l.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+            w = label;
+            break;
+        }
+        case ControlKind::TextBox: {
+            auto* edit = new QLineEdit(parent);
+            // Only the user's edits reach the model; its rewrites come back through the view.
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this](const QString& text) { userEdited(text); });
+            w = edit;
+            break;
+        }
+        case ControlKind::CheckBox:
+            w = new QCheckBox(parent);
+            break;
+        case ControlKind::ToggleButton: {
+            auto* button = new QPushButton(parent);
+            button->setCheckable(true);
+            w = button;
+            break;
+        }
+        case ControlKind::OptionButton: {
+            auto* button = new QRadioButton(parent);
+            // The model decides which option is selected.
+            button->setAutoExclusive(false);
+            w = button;
+            break;
+        }
+        case ControlKind::PushButton:
+            w = new QPushButton(parent);
+            break;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, id = l.id] { userClicked(id); });
+        }
+        w->setObjectName(fromView(nameOf(l.id)));
+        if (l.foreground || l.background) {
+            QPalette p = w->palette();
+            if (l.foreground) {
+                for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+                    p.setColor(role, toColor(*l.foreground));
+                }
+            }
+            if (l.background && !l.transparent) {
+                p.setColor(QPalette::Window, toColor(*l.background));
+                w->setAutoFillBackground(true);
+            }
+            w->setPalette(p);
+        }
+        m_widgets[indexOf(l.id)] = w;
+        if (l.area == ViewArea::Static) {
+            applyControl(l.id);
+        } else {
+            m_areaControls[static_cast<std::size_t>(l.area)].push_back(l.id);
+        }
+    }
+}
+
+void MainWindow::buildMenu(QMenu* menu, const MenuItem& item) {
+    menu->setObjectName(QString::fromStdString(item.name));
+    for (const MenuItem& child : item.children) {
+        if (child.isSeparator()) {
+            menu->addSeparator()->setObjectName(QString::fromStdString(child.name));
+        } else if (!child.children.empty()) {
+            buildMenu(menu->addMenu(QString::fromStdString(toolkitMenuCaption(child.caption))),
+                      child);
+        } else {
+            QAction* action =
+                menu->addAction(QString::fromStdString(toolkitMenuCaption(child.caption)));
+            action->setObjectName(QString::fromStdString(child.name));
+            if (child.command) {
+                const CommandId id = *child.command;
+                m_actions[indexOf(id)] = action;
+                connect(action, &QAction::triggered, this, [this, id] {
+                    m_form.menu(id);
+                    afterUserEvent();
+                });
+            }
+        }
+    }
+}
+
+void MainWindow::buildTabOrder() {
+    std::vector<const ControlLayout*> order;
+    for (const ControlLayout& l : formLayout()) {
+        if (l.tabIndex >= 0 && m_widgets[indexOf(l.id)] != nullptr) {
+            order.push_back(&l);
+        }
+    }
+    std::sort(order.begin(), order.end(), [](const ControlLayout* a, const ControlLayout* b) {
+        return a->tabIndex < b->tabIndex;
+    });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        setTabOrder(m_widgets[indexOf(order[i - 1]->id)], m_widgets[indexOf(order[i]->id)]);
+    }
+}
+
+bool MainWindow::startTicking() {
+    return m_timer.start(std::chrono::milliseconds(Form2::kTimerIntervalMs));
+}
+
+void MainWindow::stopTicking() {
+    m_timer.stop();
+    m_frameTimer.stop();
+}
+
+void MainWindow::tick() {
+    m_form.timerTick();
+    ++m_ticks;
+    if (m_options.afterTick) {
+        m_options.afterTick();
+    }
+    scheduleFrame();
+}
+
+void MainWindow::scheduleFrame() {
+    // Most ticks change nothing that is shown: they end here, without drawing or allocating.
+    if (m_frameTimer.isActive() || m_form.revisions() == m_drawn) {
+        return;
+    }
+    const auto since = std::chrono::steady_clock::now() - m_lastFrame;
+    if (since >= m_frameInterval) {
+        syncView();
+        return;
+    }
+    m_frameTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_frameInterval - since));
+}
+
+void MainWindow::syncView() {
+    m_frameTimer.stop();
+    const ViewRevisions now = m_form.revisions();
+    bool drew = false;
+    for (std::size_t a = 0; a < kViewAreaCount; ++a) {
+        if (m_everDrawn && now.count[a] == m_drawn.count[a]) {
+            continue;
+        }
+        const auto area = static_cast<ViewArea>(a);
+        // The marker and the zones are one picture.
+        if (area == ViewArea::Marker &&
+            now[ViewArea::ZoneLabels] != m_drawn[ViewArea::ZoneLabels]) {
+            continue;
+        }
+        applyArea(area);
+        drew = true;
+    }
+    m_drawn = now;
+    m_everDrawn = true;
+    if (drew) {
+        ++m_frames;
+        m_lastFrame = std::chrono::steady_clock::now();
+    }
+}
+
+void MainWindow::applyArea(ViewArea area) {
+    switch (area) {
+    case ViewArea::Marker:
+        m_map->showView(m_form.zoneMapView(), !m_everDrawn);
+        return;
+    case ViewArea::ZoneLabels:
+        m_map->showView(m_form.zoneMapView(), true);
+        return;
+    case ViewArea::Window:
+        setWindowTitle(QString::fromStdString(m_form.caption()));
+        applyWindowSize();
+        break;
+    default:
+        break;
+    }
+    for (ControlId id : m_areaControls[static_cast<std::size_t>(area)]) {
+        applyControl(id);
+    }
+}
+
+void MainWindow::applyControl(ControlId id) {
+    QWidget* w = m_widgets[indexOf(id)];
+    if (w == nullptr) {
+        return;
+    }
+    const ControlLayout& l = layoutOf(id);
+    const ControlState s = m_form.controlState(id);
+    const QRect place = pixelRect(s.left, s.top, s.width, s.height);
+    if (w->geometry() != place) {
+        w->setGeometry(place);
+    }
+    switch (l.kind) {
+    case ControlKind::Frame:
+        if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            box->setTitle(shown(s.caption));
+        }
+        break;
+    case ControlKind::Label:
+        static_cast<QLabel*>(w)->setText(shown(s.caption));
+        break;
+    case ControlKind::TextBox: {
+        auto* edit = static_cast<QLineEdit*>(w);
+        const QString text = fromView(s.caption);
+        if (edit->text() != text) {
+            edit->setText(text); // emits no textEdited: no second change
+        }
+        break;
+    }
+    case ControlKind::CheckBox:
+    case ControlKind::ToggleButton:
+    case ControlKind::OptionButton:
+    case ControlKind::PushButton: {
+        auto* button = static_cast<QAbstractButton*>(w);
+        button->setText(shown(s.caption));
+        if (l.kind == ControlKind::OptionButton) {
+            button->setChecked(s.selected);
+        } else if (l.kind != ControlKind::PushButton) {
+            button->setChecked(s.checked);
+        }
+        break;
+    }
+    }
+    w->setEnabled(s.enabled);
+    w->setVisible(s.visible);
+}
+
+void MainWindow::userClicked(ControlId id) {
+    m_form.click(id);
+    // The toolkit toggled the button itself; the model's state is what counts.
+    applyControl(id);
+    afterUserEvent();
+}
+
+void MainWindow::userEdited(const QString& text) {
+    m_form.setText1(text.toStdString());
+    applyControl(ControlId::Text1);
+    afterUserEvent();
+}
+
+void MainWindow::afterUserEvent() {
+    syncView();
+}
+
+void MainWindow::applyWindowSize() {
+    // Outer size: the frame the window system adds is taken off; the menu bar lies inside.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const int frameWidth = std::max(0, outer.width() - inner.width());
+    const int frameHeight = std::max(0, outer.height() - inner.height());
+    const int width = static_cast<int>(std::lround(twipsToPixels(Form2::kWindowWidth)));
+    const double client = clientHeightFor(twipsToPixels(m_form.windowHeight()),
+                                          frameHeight + menuBar()->sizeHint().height());
+    const int height = static_cast<int>(std::lround(client)) + menuBar()->sizeHint().height();
+    m_appliedFrame = QMargins(frameWidth, frameHeight, 0, 0);
+    const QSize size(std::max(1, width - frameWidth), std::max(1, height));
+    if (this->size() != size) {
+        resize(size);
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (const QScreen* s = screen(); s != nullptr && s->refreshRate() > 1.0) {
+        m_frameInterval =
+            std::chrono::milliseconds(static_cast<int>(std::ceil(1000.0 / s->refreshRate())));
+    }
+    // The window system tells the frame's size only once the window is up.
+    QTimer::singleShot(0, this, [this] { applyWindowSize(); });
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    if (QMargins(outer.width() - inner.width(), outer.height() - inner.height(), 0, 0) !=
+        m_appliedFrame) {
+        applyWindowSize();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    stopTicking();
+    m_form.close(); // releases the keys the shifter holds down
+    event->accept();
+}
+
+} // namespace trelvane

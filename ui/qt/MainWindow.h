@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ui/Form2.h"
+#include "ui/qt/TickTimer.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace trelvane {
+
+class ZoneMapWidget;
+
+struct ShellOptions {
+    // Run after every tick, for instance to flush the key events the tick produced.
+    std::function<void()> afterTick;
+};
+
+// The main window drawn with Qt Widgets from the window model Form2: it builds the
+// controls and menus once from the model's layout, forwards the user's clicks, typing,
+// menu choices and the close, runs Timer1, and redraws the areas whose revision changed,
+// at most once per screen frame.
+class MainWindow final : public QMainWindow {
+public:
+    explicit MainWindow(Form2& form, ShellOptions options = {}, QWidget* parent = nullptr);
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+    ~MainWindow() override;
+
+    // Starts Timer1; false when it fell back to a QTimer.
+    bool startTicking();
+    void stopTicking();
+    // One expiry of Timer1: the model's tick, the per-tick hook, and a frame if the view
+    // changed.
+    void tick();
+    // Redraws now every area whose revision changed since the last drawing.
+    void syncView();
+    // Sizes the window so that its outer height, frame and menu bar included, is the
+    // model's window height.
+    void applyWindowSize();
+
+    Form2& form() { return m_form; }
+    // The widget of a control; the zone map for Frame1 and nothing for its contents.
+    QWidget* widgetOf(ControlId id) const { return m_widgets[indexOf(id)]; }
+    ZoneMapWidget* zoneMap() const { return m_map; }
+    QAction* actionOf(CommandId id) const { return m_actions[indexOf(id)]; }
+    std::uint64_t tickCount() const { return m_ticks; }
+    // Drawings of changed areas so far.
+    std::uint64_t frameCount() const { return m_frames; }
+    std::chrono::milliseconds frameInterval() const { return m_frameInterval; }
+    const TickTimer& tickTimer() const { return m_timer; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu(QMenu* menu, const MenuItem& item);
+    void buildTabOrder();
+    void applyArea(ViewArea area);
+    void applyControl(ControlId id);
+    void scheduleFrame();
+    void afterUserEvent();
+    void userClicked(ControlId id);
+    void userEdited(const QString& text);
+
+    Form2& m_form;
+    ShellOptions m_options;
+    QWidget* m_client = nullptr;
+    ZoneMapWidget* m_map = nullptr;
+    std::array<QWidget*, kControlCount> m_widgets{};
+    std::array<QAction*, kCommandCount> m_actions{};
+    std::array<std::vector<ControlId>, kViewAreaCount> m_areaControls;
+    TickTimer m_timer;
+    QTimer m_frameTimer;
+    std::chrono::milliseconds m_frameInterval{17};
+    std::chrono::steady_clock::time_point m_lastFrame{};
+    ViewRevisions m_drawn;
+    bool m_everDrawn = false;
+    QMargins m_appliedFrame;
+    std::uint64_t m_ticks = 0;
+    std::uint64_t m_frames = 0;
+};
+
+} // namespace trelvane

@@ -1,0 +1,100 @@
+#include "ui/qt/QtDialogs.h"
+
+#include "ui/ShellText.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace trelvane {
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+MessageAnswer QtDialogs::messageBox(const std::string& text, MessageButtons buttons,
+                                    MessageAnswer defaultButton) {
+    QMessageBox box(m_parent);
+    box.setWindowTitle(QString::fromUtf8(kMessageBoxTitle));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(fromUtf8(displayText(text)));
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* ok = nullptr;
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    if (buttons == MessageButtons::Ok) {
+        ok = box.addButton(QMessageBox::Ok);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+    } else {
+        yes = box.addButton(QMessageBox::Yes);
+        no = box.addButton(QMessageBox::No);
+        box.setDefaultButton(defaultButton == MessageAnswer::Yes ? yes : no);
+        box.setEscapeButton(no);
+    }
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked != nullptr && clicked == yes) {
+        return MessageAnswer::Yes;
+    }
+    if (buttons == MessageButtons::YesNo) {
+        return MessageAnswer::No;
+    }
+    return MessageAnswer::Ok;
+}
+
+void QtDialogs::setOpenDialogFolder(const std::string& folder) {
+    m_folder = fromUtf8(folder);
+}
+
+std::string QtDialogs::openFile(const std::string& filter) {
+    return fileDialog(filter, false);
+}
+
+std::string QtDialogs::saveFile(const std::string& filter) {
+    return fileDialog(filter, true);
+}
+
+std::string QtDialogs::fileDialog(const std::string& filter, bool save) {
+    QFileDialog dialog(m_parent, QString(), m_folder);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(qtNameFilters(filter));
+    if (save) {
+        // Replacing a file is confirmed by the dialog (Qt's default); no default suffix.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? std::string() : files.front().toStdString();
+}
+
+QStringList qtNameFilters(std::string_view filter) {
+    QStringList parts = fromUtf8(filter).split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            const QString t = p.trimmed();
+            patterns << (t == u"*.*" ? QStringLiteral("*") : t);
+        }
+        if (patterns.isEmpty()) {
+            patterns << QStringLiteral("*");
+        }
+        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out;
+}
+
+} // namespace trelvane

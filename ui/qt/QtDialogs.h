@@ -1,0 +1,43 @@
+#pragma once
+
+#include "files/Dialogs.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <string_view>
+
+namespace trelvane {
+
+// The window's message boxes and file dialogs with Qt widgets: modal, message boxes
+// without icon and titled "Trelvane".
+class QtDialogs final : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    // The window the dialogs belong to; none during start-up, before it is shown.
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    // A box closed without a button (the program quitting) answers OK or No.
+    MessageAnswer messageBox(const std::string& text, MessageButtons buttons,
+                             MessageAnswer defaultButton) override;
+    void setOpenDialogFolder(const std::string& folder) override;
+    std::string openFile(const std::string& filter) override;
+    std::string saveFile(const std::string& filter) override;
+    const QString& openDialogFolder() const { return m_folder; }
+
+private:
+    std::string fileDialog(const std::string& filter, bool save);
+
+    QPointer<QWidget> m_parent;
+    QString m_folder;
+};
+
+// A filter of pipe-separated pairs, "name|patterns|name|patterns", as Qt name filters:
+// each name keeps its text and carries its patterns; the patterns of a pair are
+// separated by ';', and "*.*" (every file) becomes "*". Shown with the dialog option
+// QFileDialog::HideNameFilterDetails, each entry reads as its name.
+QStringList qtNameFilters(std::string_view filter);
+
+} // namespace trelvane
