@@ -7,6 +7,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
 
+# The Linux backends (joystick through SDL2, keys through uinput or XTest), their tests
+# under Xvfb, and the Debian package (dpkg-shlibdeps needs dpkg-dev and file).
+BUILD_PACKAGES+=(libsdl2-dev libxtst-dev)
+TEST_PACKAGES+=(xvfb xauth x11-utils dpkg-dev file desktop-file-utils)
+
 ensure_packages() {
     local missing=()
     local p
