@@ -15,30 +15,24 @@ struct CodeKey {
 };
 
 // Scan codes of set 1 without prefix beyond the run 0x01 to 0x58, whose codes are the
-// Linux key codes themselves.
+// Linux key codes themselves; and 0x54 (Alt+SysRq) in that run, as 84 is no Linux key.
 constexpr CodeKey kPlainScanCodes[] = {
-    {0x54, KEY_SYSRQ}, // Alt+SysRq: 84 is no key in Linux
-    {0x59, KEY_KPEQUAL}, {0x5C, KEY_KPJPCOMMA},
-    {0x64, KEY_F13},     {0x65, KEY_F14},
-    {0x66, KEY_F15},     {0x67, KEY_F16},
-    {0x68, KEY_F17},     {0x69, KEY_F18},
-    {0x6A, KEY_F19},     {0x6B, KEY_F20},
-    {0x6C, KEY_F21},     {0x6D, KEY_F22},
-    {0x6E, KEY_F23},     {0x70, KEY_KATAKANAHIRAGANA},
-    {0x73, KEY_RO},      {0x76, KEY_F24},
-    {0x79, KEY_HENKAN},  {0x7B, KEY_MUHENKAN},
-    {0x7D, KEY_YEN},     {0x7E, KEY_KPCOMMA},
+    {0x54, KEY_SYSRQ},    {0x59, KEY_KPEQUAL}, {0x5C, KEY_KPJPCOMMA},
+    {0x64, KEY_F13},      {0x65, KEY_F14},     {0x66, KEY_F15},
+    {0x67, KEY_F16},      {0x68, KEY_F17},     {0x69, KEY_F18},
+    {0x6A, KEY_F19},      {0x6B, KEY_F20},     {0x6C, KEY_F21},
+    {0x6D, KEY_F22},      {0x6E, KEY_F23},     {0x70, KEY_KATAKANAHIRAGANA},
+    {0x73, KEY_RO},       {0x76, KEY_F24},     {0x79, KEY_HENKAN},
+    {0x7B, KEY_MUHENKAN}, {0x7D, KEY_YEN},     {0x7E, KEY_KPCOMMA},
 };
 
-// Scan codes after the E0 prefix.
+// Scan codes after the E0 prefix. E0 45 is how Windows writes Num Lock when it maps the key
+// to a code; E0 46 is Ctrl+Break.
 constexpr CodeKey kExtendedScanCodes[] = {
     {0x10, KEY_PREVIOUSSONG}, {0x19, KEY_NEXTSONG},  {0x1C, KEY_KPENTER},   {0x1D, KEY_RIGHTCTRL},
     {0x20, KEY_MUTE},         {0x21, KEY_CALC},      {0x22, KEY_PLAYPAUSE}, {0x24, KEY_STOPCD},
     {0x2E, KEY_VOLUMEDOWN},   {0x30, KEY_VOLUMEUP},  {0x32, KEY_HOMEPAGE},  {0x35, KEY_KPSLASH},
-    {0x37, KEY_SYSRQ},        {0x38, KEY_RIGHTALT},  {0x45, KEY_NUMLOCK}, // how Windows writes Num
-                                                                          // Lock when it maps the
-                                                                          // key to a code
-    {0x46, KEY_PAUSE},                                                    // Ctrl+Break
+    {0x37, KEY_SYSRQ},        {0x38, KEY_RIGHTALT},  {0x45, KEY_NUMLOCK},   {0x46, KEY_PAUSE},
     {0x47, KEY_HOME},         {0x48, KEY_UP},        {0x49, KEY_PAGEUP},    {0x4B, KEY_LEFT},
     {0x4D, KEY_RIGHT},        {0x4F, KEY_END},       {0x50, KEY_DOWN},      {0x51, KEY_PAGEDOWN},
     {0x52, KEY_INSERT},       {0x53, KEY_DELETE},    {0x5B, KEY_LEFTMETA},  {0x5C, KEY_RIGHTMETA},

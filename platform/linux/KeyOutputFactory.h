@@ -40,6 +40,12 @@ struct KeyOutputSystem {
 // uinput when it can be opened and makes its device, else XTest when the display is an X
 // server with XTEST, else nothing. `report` takes what the injector reports later on
 // (default: standard error).
+//
+// The program prints `status` on standard error and shows it in the window's status
+// line, shows `message` in a message box, hands the window the injector and a
+// FlushingWaiter around its waiter, and calls flush() after every tick (and whenever the
+// event loop is about to sleep, for the keys that commands send between ticks). The
+// window is closed before the injector goes; the injector releases what is left.
 LinuxKeyOutput makeLinuxKeyInjector(ReportSink report = {},
                                     const KeyOutputSystem& system = KeyOutputSystem{});
 
