@@ -15,6 +15,11 @@ WINDOW_PACKAGES=(qt6-base-dev qt6-base-dev-tools libx11-dev xvfb xauth x11-utils
     imagemagick fonts-wqy-microhei)
 BUILD_PACKAGES+=("${WINDOW_PACKAGES[@]}")
 
+# The Linux backends (joystick through SDL2, keys through uinput or XTest), their tests
+# under Xvfb, and the Debian package (dpkg-shlibdeps needs dpkg-dev and file).
+BUILD_PACKAGES+=(libsdl2-dev libxtst-dev)
+TEST_PACKAGES+=(xvfb xauth x11-utils dpkg-dev file desktop-file-utils)
+
 ensure_packages() {
     local missing=()
     local p

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace trelvane {
+
+// The Linux input key code (KEY_*) of a scan code of set 1, or 0 when no key has it.
+// E0-prefixed codes are written 0xE0nn; the extended-key flag on a plain code means
+// the same prefix, as in a Windows keyboard event. Pause is 0xE11D.
+std::uint16_t linuxKeyForScanCode(std::uint16_t scanCode, bool extended);
+
+// The Linux input key code of a Windows virtual-key code, or 0 when no key has it.
+// The generic Shift, Ctrl and Alt codes give the left-hand keys.
+std::uint16_t linuxKeyForVirtualKey(std::uint16_t virtualKey);
+
+// Every key code the two tables give, in ascending order, each once.
+std::span<const std::uint16_t> linuxKeysOfTables();
+
+} // namespace trelvane

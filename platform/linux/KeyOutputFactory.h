@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/UinputKeyInjector.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace trelvane {
+
+// The key output the program got, and what the user is to be told about it.
+struct LinuxKeyOutput {
+    enum class Kind { Uinput, XTest, Null };
+    Kind kind = Kind::Null;
+    // Never null; with Kind::Null it drops every event.
+    std::unique_ptr<LinuxKeyInjector> injector;
+    // Empty when uinput works. Otherwise why it does not, what the program does instead
+    // and what to do, English, a line feed, Chinese: for the window's status line and
+    // standard error.
+    std::string status;
+    // Only when no key can be sent at all: the text of a message box, English, a blank
+    // line, Chinese.
+    std::string message;
+};
+
+// Opens /dev/uinput (or /dev/input/uinput) for writing: a descriptor, or -1 with errno.
+int openUinputDevice();
+
+// What the choice asks of the system; the defaults are the real ones.
+struct KeyOutputSystem {
+    std::function<int()> openUinput = openUinputDevice;
+    std::function<std::unique_ptr<UinputControl>()> makeUinputControl = [] {
+        return std::make_unique<IoctlUinputControl>();
+    };
+    // The X server to fall back on; empty means $DISPLAY.
+    std::string display;
+};
+
+// uinput when it can be opened and makes its device, else XTest when the display is an X
+// server with XTEST, else nothing. `report` takes what the injector reports later on
+// (default: standard error).
+//
+// The program prints `status` on standard error and shows it in the window's status
+// line, shows `message` in a message box, hands the window the injector and a
+// FlushingWaiter around its waiter, and calls flush() after every tick (and whenever the
+// event loop is about to sleep, for the keys that commands send between ticks). The
+// window is closed before the injector goes; the injector releases what is left.
+LinuxKeyOutput makeLinuxKeyInjector(ReportSink report = {},
+                                    const KeyOutputSystem& system = KeyOutputSystem{});
+
+} // namespace trelvane

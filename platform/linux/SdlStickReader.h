@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/Interfaces.h"
+
+#include <cstdint>
+#include <string>
+
+struct _SDL_Joystick;
+
+namespace trelvane {
+
+// Reads joysticks through SDL2's joystick subsystem alone: no video, no signal
+// handlers, events taken while another program has the focus. Device id n is the n-th
+// joystick of SDL's list, from 0. The first two axes give X and Y, a third Z (0 to
+// 65535, Y downwards), the first two buttons bits 0 and 1. A read fails while no
+// joystick is at that place of the list; one that arrives there is opened by the next
+// read. A read allocates nothing and asks the system only what SDL's update needs.
+class SdlStickReader final : public StickReader {
+public:
+    SdlStickReader();
+    ~SdlStickReader() override;
+    SdlStickReader(const SdlStickReader&) = delete;
+    SdlStickReader& operator=(const SdlStickReader&) = delete;
+
+    // False when SDL's joystick subsystem could not start; failure() says why.
+    bool isAvailable() const override { return m_started; }
+    bool read(std::int16_t deviceId, StickSample& sample) override;
+
+    const std::string& failure() const { return m_failure; }
+
+    // SDL's axis value (-32768 to 32767) on the 0 to 65535 scale.
+    static std::uint32_t axisToRaw(std::int16_t value) {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(value) + 32768);
+    }
+
+private:
+    bool openAt(int index, std::int32_t instance);
+    void closeJoystick();
+
+    bool m_started = false;
+    std::string m_failure;
+    _SDL_Joystick* m_joystick = nullptr;
+    std::int32_t m_instance = -1;
+    // The joystick that could not be opened: not tried again until another takes its place.
+    std::int32_t m_refusedInstance = -1;
+    int m_axes = 0;
+    int m_buttons = 0;
+};
+
+} // namespace trelvane

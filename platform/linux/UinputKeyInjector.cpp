@@ -1,0 +1,111 @@
+#include "platform/linux/UinputKeyInjector.h"
+
+#include "platform/linux/KeyCodes.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace trelvane {
+
+namespace {
+
+int ioctlError(int result) {
+    return result == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int IoctlUinputControl::setEventBit(int fd, int type) {
+    return ioctlError(::ioctl(fd, UI_SET_EVBIT, type));
+}
+
+int IoctlUinputControl::setKeyBit(int fd, int key) {
+    return ioctlError(::ioctl(fd, UI_SET_KEYBIT, key));
+}
+
+int IoctlUinputControl::setup(int fd, const uinput_setup& setup) {
+    return ioctlError(::ioctl(fd, UI_DEV_SETUP, &setup));
+}
+
+int IoctlUinputControl::create(int fd) {
+    return ioctlError(::ioctl(fd, UI_DEV_CREATE));
+}
+
+int IoctlUinputControl::destroy(int fd) {
+    return ioctlError(::ioctl(fd, UI_DEV_DESTROY));
+}
+
+UinputKeyInjector::UinputKeyInjector(int fd, std::unique_ptr<UinputControl> control,
+                                     ReportSink report)
+    : EvdevKeyInjector(std::move(report)), m_fd(fd), m_control(std::move(control)) {
+    auto step = [this](const char* request, int error) {
+        if (error != 0 && m_setupError == 0) {
+            m_setupError = error;
+            m_failedRequest = request;
+        }
+        return error == 0;
+    };
+    if (!step("UI_SET_EVBIT", m_control->setEventBit(m_fd, EV_KEY))) {
+        return;
+    }
+    for (std::uint16_t key : linuxKeysOfTables()) {
+        if (!step("UI_SET_KEYBIT", m_control->setKeyBit(m_fd, key))) {
+            return;
+        }
+    }
+    uinput_setup setup{};
+    setup.id.bustype = BUS_VIRTUAL;
+    setup.id.version = 1;
+    std::strncpy(setup.name, kDeviceName, UINPUT_MAX_NAME_SIZE - 1);
+    if (!step("UI_DEV_SETUP", m_control->setup(m_fd, setup))) {
+        return;
+    }
+    m_created = step("UI_DEV_CREATE", m_control->create(m_fd));
+}
+
+UinputKeyInjector::~UinputKeyInjector() {
+    if (m_created) {
+        releaseAll();
+        m_control->destroy(m_fd);
+    }
+    ::close(m_fd);
+}
+
+bool UinputKeyInjector::canSend(std::uint16_t key) const {
+    const auto keys = linuxKeysOfTables();
+    return std::binary_search(keys.begin(), keys.end(), key);
+}
+
+bool UinputKeyInjector::emitKey(std::uint16_t key, bool down) {
+    if (!m_created) {
+        return false;
+    }
+    input_event events[2]{};
+    events[0].type = EV_KEY;
+    events[0].code = key;
+    events[0].value = down ? 1 : 0;
+    events[1].type = EV_SYN;
+    events[1].code = SYN_REPORT;
+    ssize_t written;
+    do {
+        written = ::write(m_fd, events, sizeof events);
+    } while (written < 0 && errno == EINTR);
+    if (written == static_cast<ssize_t>(sizeof events)) {
+        return true;
+    }
+    if (!m_writeFailureReported) {
+        m_writeFailureReported = true;
+        const std::string why = written < 0 ? std::strerror(errno) : "short write";
+        report("Writing a key event to the virtual keyboard failed (" + why +
+               "); keys may not reach the game.\n向虚拟键盘写入按键事件失败（" + why +
+               "），按键可能无法到达游戏。");
+    }
+    return false;
+}
+
+} // namespace trelvane

@@ -1,0 +1,174 @@
+#include "platform/linux/SdlStickReader.h"
+
+#include "engine/v9module.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace trelvane {
+namespace {
+
+// A joystick of SDL's virtual driver, with a handle of the test's own to move it.
+class VirtualStick {
+public:
+    VirtualStick(int axes, int buttons) {
+        m_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
+        EXPECT_GE(m_index, 0) << SDL_GetError();
+        m_instance = SDL_JoystickGetDeviceInstanceID(m_index);
+        m_handle = SDL_JoystickOpen(m_index);
+        EXPECT_NE(m_handle, nullptr) << SDL_GetError();
+    }
+    ~VirtualStick() { detach(); }
+    int index() const { return m_index; }
+    void set(std::vector<Sint16> axes, std::vector<bool> buttons = {}) {
+        for (std::size_t i = 0; i < axes.size(); ++i) {
+            SDL_JoystickSetVirtualAxis(m_handle, static_cast<int>(i), axes[i]);
+        }
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            SDL_JoystickSetVirtualButton(m_handle, static_cast<int>(i), buttons[i] ? 1 : 0);
+        }
+    }
+    void detach() {
+        if (m_handle != nullptr) {
+            SDL_JoystickClose(m_handle);
+            m_handle = nullptr;
+            // Earlier joysticks may have gone since: find this one's place now.
+            for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+                if (SDL_JoystickGetDeviceInstanceID(i) == m_instance) {
+                    SDL_JoystickDetachVirtual(i);
+                }
+            }
+        }
+    }
+
+private:
+    int m_index = -1;
+    SDL_JoystickID m_instance = -1;
+    SDL_Joystick* m_handle = nullptr;
+};
+
+class SdlStickReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(reader.isAvailable()) << reader.failure(); }
+
+    SdlStickReader reader;
+    StickSample sample;
+};
+
+TEST_F(SdlStickReaderTest, AxesAndButtonsOnTheWindowsScale) {
+    VirtualStick stick(3, 4);
+    const auto id = static_cast<std::int16_t>(stick.index());
+    const struct {
+        const char* name;
+        std::vector<Sint16> axes;
+        std::vector<bool> buttons;
+        StickSample expected;
+    } cases[] = {
+        {"full left and forward", {-32768, -32768, -32768}, {}, {0, 0, 0, 0}},
+        {"full right and back", {32767, 32767, 32767}, {}, {65535, 65535, 65535, 0}},
+        {"centre", {0, 0, 0}, {}, {32768, 32768, 32768, 0}},
+        {"just left of centre", {-1, 1, -2}, {}, {32767, 32769, 32766, 0}},
+        {"button 1", {100, -100, 0}, {true, false}, {32868, 32668, 32768, kButton1}},
+        {"button 2", {0, 0, 0}, {false, true}, {32768, 32768, 32768, kButton2}},
+        {"both buttons", {0, 0, 0}, {true, true}, {32768, 32768, 32768, kButton1 | kButton2}},
+        {"buttons 3 and 4 are not read",
+         {0, 0, 0},
+         {false, false, true, true},
+         {32768, 32768, 32768, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stick.set(c.axes, c.buttons);
+        ASSERT_TRUE(reader.read(id, sample));
+        EXPECT_EQ(sample.X, c.expected.X);
+        EXPECT_EQ(sample.Y, c.expected.Y);
+        EXPECT_EQ(sample.Z, c.expected.Z);
+        EXPECT_EQ(sample.Buttons, c.expected.Buttons);
+    }
+}
+
+TEST_F(SdlStickReaderTest, AStickWithFewerAxesAndButtons) {
+    VirtualStick stick(1, 1);
+    stick.set({-32768}, {true});
+    ASSERT_TRUE(reader.read(static_cast<std::int16_t>(stick.index()), sample));
+    EXPECT_EQ(sample.X, 0u);
+    EXPECT_EQ(sample.Y, 32768u) << "no second axis: the middle";
+    EXPECT_EQ(sample.Z, 0u) << "no third axis: 0, as Windows gives it";
+    EXPECT_EQ(sample.Buttons, kButton1);
+}
+
+TEST_F(SdlStickReaderTest, UnpluggedFailsAndAJoystickArrivingAtThatPlaceIsRead) {
+    auto stick = std::make_unique<VirtualStick>(2, 2);
+    const auto id = static_cast<std::int16_t>(stick->index());
+    stick->set({-32768, 32767}, {true, false});
+    ASSERT_TRUE(reader.read(id, sample));
+
+    stick->detach();
+    sample = StickSample{1, 2, 3, 4};
+    EXPECT_FALSE(reader.read(id, sample));
+    EXPECT_FALSE(reader.read(id, sample)) << "and on every tick after";
+    EXPECT_EQ(sample.X, 1u) << "a failed read leaves the sample alone";
+    EXPECT_EQ(sample.Buttons, 4u);
+
+    stick = std::make_unique<VirtualStick>(3, 2);
+    ASSERT_EQ(stick->index(), id);
+    stick->set({32767, -32768, 0}, {false, true});
+    ASSERT_TRUE(reader.read(id, sample));
+    EXPECT_EQ(sample.X, 65535u);
+    EXPECT_EQ(sample.Y, 0u);
+    EXPECT_EQ(sample.Z, 32768u);
+    EXPECT_EQ(sample.Buttons, kButton2);
+}
+
+TEST_F(SdlStickReaderTest, DeviceIdsNameThePlacesOfTheList) {
+    const int before = SDL_NumJoysticks();
+    auto first = std::make_unique<VirtualStick>(2, 2);
+    VirtualStick second(2, 2);
+    ASSERT_EQ(first->index(), before);
+    ASSERT_EQ(second.index(), before + 1);
+    first->set({-32768, -32768});
+    second.set({32767, 32767});
+    const auto id1 = static_cast<std::int16_t>(before);
+    const auto id2 = static_cast<std::int16_t>(before + 1);
+    ASSERT_TRUE(reader.read(id1, sample));
+    EXPECT_EQ(sample.X, 0u);
+    ASSERT_TRUE(reader.read(id2, sample));
+    EXPECT_EQ(sample.X, 65535u);
+    ASSERT_TRUE(reader.read(id1, sample)) << "switching back and forth";
+    EXPECT_EQ(sample.X, 0u);
+
+    EXPECT_FALSE(reader.read(static_cast<std::int16_t>(before + 2), sample)) << "past the list";
+    EXPECT_FALSE(reader.read(-1, sample));
+    EXPECT_FALSE(reader.read(32767, sample));
+
+    // The first goes: the second moves up to its place, and the last place is empty.
+    first->detach();
+    ASSERT_TRUE(reader.read(id1, sample));
+    EXPECT_EQ(sample.X, 65535u);
+    EXPECT_FALSE(reader.read(id2, sample));
+}
+
+TEST(SdlStickReaderLifeTest, TwoReadersAndARestart) {
+    {
+        SdlStickReader a;
+        SdlStickReader b;
+        ASSERT_TRUE(a.isAvailable());
+        ASSERT_TRUE(b.isAvailable());
+        VirtualStick stick(2, 2);
+        stick.set({0, 0});
+        StickSample s;
+        EXPECT_TRUE(a.read(static_cast<std::int16_t>(stick.index()), s));
+        EXPECT_TRUE(b.read(static_cast<std::int16_t>(stick.index()), s));
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u) << "the last reader shuts the subsystem";
+    SdlStickReader again;
+    EXPECT_TRUE(again.isAvailable());
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS), "1");
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "1");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+} // namespace
+} // namespace trelvane

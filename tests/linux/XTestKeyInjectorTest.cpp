@@ -1,0 +1,156 @@
+// Runs under Xvfb (with-xvfb.sh): DISPLAY is an X server with XTEST, and
+// TRELVANE_NO_XTEST_DISPLAY one without it.
+#include "platform/linux/XTestKeyInjector.h"
+#include "platform/linux/KeyOutputFactory.h"
+
+#include "tests/linux/FocusedWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace trelvane {
+namespace {
+
+KeyboardInput input(std::uint16_t vk, std::uint16_t scan, std::uint32_t flags) {
+    KeyboardInput in;
+    in.wVk = vk;
+    in.wScan = scan;
+    in.dwFlags = flags;
+    return in;
+}
+
+class XTestKeyInjectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under with-xvfb.sh";
+        ASSERT_TRUE(window.ok());
+    }
+    FocusedWindow window;
+    std::vector<std::string> reports;
+    ReportSink sink = [this](const std::string& text) { reports.push_back(text); };
+};
+
+TEST_F(XTestKeyInjectorTest, KeysReachTheFocusedWindowAsXKeycodes) {
+    const struct {
+        const char* name;
+        std::vector<KeyboardInput> events;
+        std::vector<XKey> expected;
+    } cases[] = {
+        {"C by scan code", {input(0, 0x2E, 8), input(0, 0x2E, 10)}, {{true, 54}, {false, 54}}},
+        {"A by virtual-key code", {input('A', 0, 1), input('A', 0, 2)}, {{true, 38}, {false, 38}}},
+        {"right Ctrl after E0",
+         {input(0, 0xE01D, 8), input(0, 0xE01D, 10)},
+         {{true, 105}, {false, 105}}},
+        {"F24", {input(0x87, 0, 1), input(0x87, 0, 2)}, {{true, 202}, {false, 202}}},
+        {"key-ups of keys not held go nowhere",
+         {input(0, 0x0A, 10), input(0, 0x09, 10), input(0, 0x2E, 10), input(0, 0x04, 8),
+          input(0, 0x04, 8), input(0, 0x04, 10)},
+         {{true, 12}, {false, 12}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XTestKeyInjector keys({}, sink);
+        ASSERT_TRUE(keys.isAvailable()) << keys.failure();
+        for (const KeyboardInput& e : c.events) {
+            keys.sendInput(e);
+        }
+        keys.flush();
+        EXPECT_EQ(window.keys(c.expected.size()), c.expected);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(XTestKeyInjectorTest, TheTabKeystroke) {
+    XTestKeyInjector keys({}, sink);
+    keys.keybdEvent(9, 0, 1, 0);
+    keys.keybdEvent(9, 0, 3, 0);
+    keys.flush();
+    EXPECT_EQ(window.keys(2), (std::vector<XKey>{{true, 23}, {false, 23}}));
+}
+
+TEST_F(XTestKeyInjectorTest, NothingGoesOutBeforeTheFlush) {
+    XTestKeyInjector keys({}, sink);
+    keys.sendInput(input(0, 0x02, 8));
+    EXPECT_TRUE(window.keys(1, 200).empty());
+    keys.flush();
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{true, 10}}));
+    keys.sendInput(input(0, 0x02, 10));
+    keys.flush();
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, 10}}));
+}
+
+TEST_F(XTestKeyInjectorTest, TheFlushingWaiterSendsTheKeyDownBeforeTheWait) {
+    struct CountingWaiter final : Waiter {
+        void wait(std::uint32_t) override { ++waits; }
+        int waits = 0;
+    } inner;
+    XTestKeyInjector keys({}, sink);
+    FlushingWaiter waiter(keys, inner);
+    keys.sendInput(input(0, 0x0B, 8));
+    waiter.wait(50);
+    EXPECT_EQ(inner.waits, 1);
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{true, 19}}));
+    keys.releaseAll();
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, 19}}));
+}
+
+TEST_F(XTestKeyInjectorTest, HeldKeysComeUpWhenTheInjectorGoes) {
+    {
+        XTestKeyInjector keys({}, sink);
+        keys.sendInput(input(0, 0x2E, 8));
+        keys.sendInput(input('3', 0, 1));
+        keys.flush();
+        EXPECT_EQ(window.keys(2), (std::vector<XKey>{{true, 54}, {true, 12}}));
+    }
+    EXPECT_EQ(window.keys(2), (std::vector<XKey>{{false, 12}, {false, 54}}));
+}
+
+TEST(XTestServerTest, AServerWithoutXTestIsRefused) {
+    const char* name = std::getenv("TRELVANE_NO_XTEST_DISPLAY");
+    ASSERT_NE(name, nullptr) << "run under with-xvfb.sh";
+    XTestKeyInjector keys(name, [](const std::string&) {});
+    EXPECT_FALSE(keys.isAvailable());
+    EXPECT_EQ(keys.failure(), "the X server has no XTEST extension");
+    XTestKeyInjector none(":9999", [](const std::string&) {});
+    EXPECT_FALSE(none.isAvailable());
+    EXPECT_EQ(none.failure(), "no X server");
+}
+
+KeyOutputSystem withoutUinput(const std::string& display) {
+    KeyOutputSystem system;
+    system.openUinput = [] {
+        errno = ENOENT;
+        return -1;
+    };
+    system.display = display;
+    return system;
+}
+
+TEST(XTestFactoryTest, WithoutUinputKeysGoThroughXTest) {
+    LinuxKeyOutput out = makeLinuxKeyInjector({}, withoutUinput({}));
+    EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::XTest);
+    ASSERT_NE(out.injector, nullptr);
+    EXPECT_TRUE(out.injector->isAvailable());
+    EXPECT_EQ(out.status,
+              "Key output: /dev/uinput does not exist (the uinput module is not loaded); keys "
+              "go out through the X server (XTest) instead and reach X11 programs only. To fix "
+              "it: run sudo modprobe uinput (the trelvane package loads the module at every "
+              "start-up), then start Trelvane again.\n"
+              "按键输出：/dev/uinput不存在（uinput模块未加载），按键改经X服务器（XTest）发送，"
+              "只有X11程序能收到。解决方法：运行 sudo modprobe uinput（trelvane软件包会在每次"
+              "开机时加载该模块），然后重新启动Trelvane。");
+    EXPECT_EQ(out.message, "") << "keys still go out: no message box";
+}
+
+TEST(XTestFactoryTest, AServerWithoutXTestIsNoKeyOutput) {
+    LinuxKeyOutput out =
+        makeLinuxKeyInjector({}, withoutUinput(std::getenv("TRELVANE_NO_XTEST_DISPLAY")));
+    EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::Null);
+    EXPECT_FALSE(out.message.empty());
+}
+
+} // namespace
+} // namespace trelvane
