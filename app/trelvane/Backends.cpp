@@ -1,25 +1,39 @@
 #include "app/trelvane/Backends.h"
 
 #include "platform/Choose.h"
+#include "platform/linux/KeyOutputFactory.h"
+#include "platform/linux/SdlStickReader.h"
 #include "platform/null/NullBackends.h"
+#include "platform/std/SleepWaiter.h"
 
 namespace trelvane {
 
 InputBackends chooseInputBackends() {
     InputBackends b;
-    // Candidates in order of preference; the Linux joystick and key-output backends go here.
     std::vector<std::unique_ptr<StickReader>> sticks;
-    std::vector<std::unique_ptr<KeyInjector>> injectors;
+    auto sdl = std::make_unique<SdlStickReader>();
+    const std::string sdlFailure = sdl->failure();
+    sticks.push_back(std::move(sdl));
     b.stick = firstAvailable(std::move(sticks),
                              std::unique_ptr<StickReader>(std::make_unique<NullStickReader>()));
-    b.keys = firstAvailable(std::move(injectors),
-                            std::unique_ptr<KeyInjector>(std::make_unique<NullKeyInjector>()));
-    b.status.push_back(b.stick->isAvailable()
-                           ? "joystick: available"
-                           : "joystick: none (no joystick backend on this build) / 摇杆：无");
-    b.status.push_back(b.keys->isAvailable()
-                           ? "key output: available"
-                           : "key output: none (no key backend on this build) / 按键输出：无");
+    b.chosen.push_back(b.stick->isAvailable()
+                           ? "joystick: SDL2 / 摇杆：SDL2"
+                           : "joystick: none, SDL2 cannot start (" + sdlFailure +
+                                 ") / 摇杆：无，SDL2无法启动");
+
+    // uinput, else XTest, else nothing: the factory tells which and why.
+    LinuxKeyOutput keys = makeLinuxKeyInjector();
+    const char* names[] = {"uinput", "XTest", "none / 无"};
+    b.chosen.push_back(std::string("key output / 按键输出: ") +
+                       names[static_cast<int>(keys.kind)]);
+    b.status = keys.status;
+    b.message = keys.message;
+    LinuxKeyInjector& injector = *keys.injector;
+    auto sleeper = std::make_shared<SleepWaiter>();
+    b.waiter = std::make_unique<FlushingWaiter>(injector, *sleeper);
+    b.keepAlive = sleeper;
+    b.flush = [&injector] { injector.flush(); };
+    b.keys = std::move(keys.injector);
     return b;
 }
 

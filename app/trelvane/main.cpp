@@ -2,13 +2,13 @@
 #include "app/trelvane/AppFolder.h"
 #include "app/trelvane/Backends.h"
 #include "app/trelvane/SignalPipe.h"
-#include "platform/std/SleepWaiter.h"
 #include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 
 #include <csignal>
@@ -125,16 +125,24 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("trelvane"));
 
     InputBackends backends = chooseInputBackends();
-    for (const std::string& line : backends.status) {
+    for (const std::string& line : backends.chosen) {
         std::cerr << "trelvane: " << line << '\n';
     }
-    SleepWaiter waiter;
+    if (!backends.status.empty()) {
+        std::cerr << "trelvane: " << backends.status << '\n';
+    }
     StdFileAccess files;
     QtDialogs dialogs;
     QtDesktop desktop;
-    Form2 form(
-        Form2Services{*backends.stick, *backends.keys, waiter, dialogs, files, desktop, folder});
-    MainWindow window(form, ShellOptions{backends.afterTick});
+    Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
+                             desktop, folder});
+    MainWindow window(form, ShellOptions{backends.flush});
+    window.setBackendStatus(backends.status);
+    // Keys that clicks and commands send between ticks go out before the loop sleeps.
+    if (backends.flush) {
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, backends.flush);
+    }
 
     // SIGINT, SIGTERM and SIGHUP close the window as the user would, from the event loop.
     SignalPipe signalPipe({SIGINT, SIGTERM, SIGHUP}, [&](int) {
@@ -151,6 +159,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     dialogs.setParent(&window);
+    if (!backends.message.empty()) {
+        dialogs.messageBox(backends.message, MessageButtons::Ok, MessageAnswer::Ok);
+    }
     window.syncView();
     window.show();
     window.startTicking();

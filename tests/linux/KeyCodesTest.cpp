@@ -166,7 +166,7 @@ TEST(KeyCodesTest, TheKeySetHoldsEveryKeyOfTheTablesAndFitsXKeycodes) {
 }
 
 // The "Scan Code List" and "Virtual Code List" commands of the window, as name=&HXX.
-std::map<std::string, unsigned> codeListOfMenu(const char* command) {
+std::map<std::string, unsigned> codeListOfMenu(CommandId command) {
     ScriptedStickReader stick;
     RecordingKeyInjector keys;
     ScriptedDialogs dialogs;
@@ -177,7 +177,7 @@ std::map<std::string, unsigned> codeListOfMenu(const char* command) {
     Form2 form(Form2Services{stick, keys, keys, dialogs, files, desktop, "/app"});
     form.load();
     dialogs.records.clear();
-    EXPECT_TRUE(form.menu(command));
+    form.menu(command);
     const auto texts = dialogs.messageTexts();
     EXPECT_EQ(texts.size(), 1u);
     std::map<std::string, unsigned> codes;
@@ -199,8 +199,8 @@ std::map<std::string, unsigned> codeListOfMenu(const char* command) {
 }
 
 TEST(KeyCodesTest, EveryCodeOfTheWindowsCodeListsIsAKey) {
-    const auto scan = codeListOfMenu("MenuSClist");
-    const auto virtualKeys = codeListOfMenu("MenuVClist");
+    const auto scan = codeListOfMenu(CommandId::MenuSClist);
+    const auto virtualKeys = codeListOfMenu(CommandId::MenuVClist);
     ASSERT_GE(scan.size(), 58u);
     ASSERT_GE(virtualKeys.size(), 58u);
     for (const auto& [name, code] : scan) {

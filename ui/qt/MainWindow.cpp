@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -344,6 +345,26 @@ void MainWindow::applyWindowSize() {
     if (this->size() != size) {
         resize(size);
     }
+}
+
+void MainWindow::setBackendStatus(const std::string& text) {
+    m_statusShown = !text.empty();
+    if (!m_statusShown) {
+        if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            bar->hide();
+        }
+    } else {
+        auto* label = new QLabel(QString::fromStdString(text), statusBar());
+        // One line per language; the whole text, remedy included, in the tooltip and on
+        // standard error.
+        label->setWordWrap(false);
+        label->setFont(font());
+        label->setToolTip(label->text());
+        statusBar()->setSizeGripEnabled(false);
+        statusBar()->addWidget(label, 1);
+        statusBar()->show();
+    }
+    applyWindowSize();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

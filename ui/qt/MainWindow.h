@@ -43,6 +43,9 @@ public:
     void tick();
     // Redraws now every area whose revision changed since the last drawing.
     void syncView();
+    // Shows why a backend cannot be used in a status line at the foot of the window, over
+    // the part of the client area that the design leaves below its controls; empty hides it.
+    void setBackendStatus(const std::string& text);
     // Sizes the window so that its outer height, frame and menu bar included, is the
     // model's window height.
     void applyWindowSize();
@@ -88,6 +91,7 @@ private:
     ViewRevisions m_drawn;
     bool m_everDrawn = false;
     QMargins m_appliedFrame;
+    bool m_statusShown = false;
     std::uint64_t m_ticks = 0;
     std::uint64_t m_frames = 0;
 };
