@@ -176,10 +176,10 @@ bool opensFileDialog(std::string_view menu) {
 
 class Runner {
 public:
-    Runner(const std::string& folder, std::ostream& out)
+    Runner(const std::string& folder, FileAccess& files, std::ostream& out)
         : m_out(out), m_injector(out), m_desktop(out),
-          m_form(Form2Services{m_stick, m_injector, m_injector, m_dialogs, m_files, m_desktop,
-                               folder}) {
+          m_form(
+              Form2Services{m_stick, m_injector, m_injector, m_dialogs, files, m_desktop, folder}) {
         m_dialogs.onRecord = [this](const DialogRecord& r) { printDialog(m_out, r); };
     }
 
@@ -292,7 +292,6 @@ private:
     ScriptedStickReader m_stick;
     PrintingInjector m_injector;
     ScriptedDialogs m_dialogs;
-    StdFileAccess m_files;
     PrintingDesktop m_desktop;
     Form2 m_form;
     bool m_started = false;
@@ -327,7 +326,13 @@ std::string escapeText(const std::string& text) {
 
 int runScript(const std::string& folder, std::istream& script, std::ostream& out,
               std::ostream& err) {
-    Runner runner(folder, out);
+    StdFileAccess files;
+    return runScript(folder, files, script, out, err);
+}
+
+int runScript(const std::string& folder, FileAccess& files, std::istream& script, std::ostream& out,
+              std::ostream& err) {
+    Runner runner(folder, files, out);
     std::string line;
     int number = 0;
     while (!runner.closed() && std::getline(script, line)) {
