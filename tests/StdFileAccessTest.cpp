@@ -438,7 +438,7 @@ TEST_F(StdFileAccessTest, UnwritableTargetIsReportedAndNothingIsLeft) {
     const std::vector<std::string> shown = dialogs.messageTexts();
     ASSERT_EQ(shown.size(), 3u); // the question and two write errors
     for (const std::string& text : {shown[1], shown[2]}) {
-        EXPECT_EQ(text.rfind("Cannot write the file " + path("blocker") + "/", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("Cannot write the file " + path("blocker"), 0), 0u) << text;
         EXPECT_NE(text.find("\r无法写入文件 "), std::string::npos) << text;
     }
     EXPECT_EQ(listing(dir()), (std::set<std::string>{"blocker"}));

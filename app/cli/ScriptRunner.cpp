@@ -2,7 +2,7 @@
 
 #include "app/cli/CliOutput.h"
 #include "app/cli/ScriptInput.h"
-#include "platform/std/StdFileAccess.h"
+#include "files/FileAccess.h"
 #include "platform/test/RecordingBackends.h"
 #include "platform/test/ScriptedDialogs.h"
 #include "ui/Form2.h"
@@ -67,10 +67,10 @@ bool opensFileDialog(std::string_view menu) {
 
 class Runner {
 public:
-    Runner(const std::string& folder, OutputLines& out)
+    Runner(const std::string& folder, FileAccess& files, OutputLines& out)
         : m_out(out), m_injector(out), m_desktop(out),
-          m_form(Form2Services{m_stick, m_injector, m_injector, m_dialogs, m_files, m_desktop,
-                               folder}) {
+          m_form(
+              Form2Services{m_stick, m_injector, m_injector, m_dialogs, files, m_desktop, folder}) {
         m_dialogs.onRecord = [this](const DialogRecord& r) { m_out.line(dialogLine(r)); };
     }
 
@@ -191,7 +191,6 @@ private:
     ScriptedStickReader m_stick;
     PrintingInjector m_injector;
     ScriptedDialogs m_dialogs;
-    StdFileAccess m_files;
     PrintingDesktop m_desktop;
     Form2 m_form;
     bool m_started = false;
@@ -200,10 +199,10 @@ private:
 
 } // namespace
 
-int runScript(const std::string& folder, ScriptInput& script, OutputLines& out, std::ostream& err,
-              const std::function<bool()>& stopAsked) {
+int runScript(const std::string& folder, FileAccess& files, ScriptInput& script, OutputLines& out,
+              std::ostream& err, const std::function<bool()>& stopAsked) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    Runner runner(folder, out);
+    Runner runner(folder, files, out);
     std::string line;
     int number = 0;
     int status = 0;

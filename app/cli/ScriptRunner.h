@@ -6,6 +6,7 @@
 
 namespace trelvane {
 
+class FileAccess;
 class OutputLines;
 class ScriptInput;
 
@@ -16,7 +17,7 @@ class ScriptInput;
 // after a line that cannot be understood (reported on `err` with its line number; nothing
 // after it runs). `stopAsked` is asked between lines; a yes ends the run like the end of
 // the script would, without starting a window that has not started.
-int runScript(const std::string& folder, ScriptInput& script, OutputLines& out, std::ostream& err,
-              const std::function<bool()>& stopAsked);
+int runScript(const std::string& folder, FileAccess& files, ScriptInput& script, OutputLines& out,
+              std::ostream& err, const std::function<bool()>& stopAsked);
 
 } // namespace trelvane

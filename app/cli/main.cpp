@@ -3,6 +3,7 @@
 #include "app/cli/ScriptInput.h"
 #include "app/cli/ScriptRunner.h"
 #include "app/cli/StopSignals.h"
+#include "platform/std/StdFileAccess.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,20 +53,31 @@ ClosedStandardDescriptors holdClosedStandardDescriptors() {
     return closed;
 }
 
+// Paths are UTF-8 on every system.
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const ClosedStandardDescriptors closed = holdClosedStandardDescriptors();
+    const std::vector<std::string> args(argv, argv + argc);
     std::string folder;
     std::string scriptPath = "-";
     bool haveScript = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "--folder") {
-            if (i + 1 >= argc) {
+            if (i + 1 >= args.size()) {
                 return usage();
             }
-            folder = argv[++i];
+            folder = args[++i];
         } else if (arg == "-h" || arg == "--help") {
             usage();
             return 0;
@@ -77,9 +90,9 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     if (folder.empty()) {
-        folder = std::filesystem::current_path(ec).string();
+        folder = utf8Of(std::filesystem::current_path(ec));
     }
-    if (!std::filesystem::is_directory(folder, ec)) {
+    if (!std::filesystem::is_directory(pathOf(folder), ec)) {
         std::cerr << "trelvane-cli: " << folder << " is not a folder\n";
         return 2;
     }
@@ -113,7 +126,8 @@ int main(int argc, char** argv) {
     }
     trelvane::ScriptInput script(scriptName, scriptFd, trelvane::stopWakeFd());
     trelvane::OutputLines out(STDOUT_FILENO);
-    const int status = trelvane::runScript(folder, script, out, std::cerr,
+    trelvane::StdFileAccess files;
+    const int status = trelvane::runScript(folder, files, script, out, std::cerr,
                                            [] { return trelvane::stopSignal() != 0; });
     if (trelvane::stopSignal() != 0) {
         trelvane::endByStopSignal();

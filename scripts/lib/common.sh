@@ -36,9 +36,9 @@ ensure_packages() {
     if [ "$(id -u)" -ne 0 ]; then
         sudo=(sudo)
     fi
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends "${missing[@]}"
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
@@ -63,4 +63,26 @@ check_format() {
     fi
     echo "Checking the formatting of ${#files[@]} files"
     (cd "$ROOT" && clang-format --dry-run -Werror "${files[@]}")
+}
+
+# --- Windows: the MinGW-w64 cross build, tested under wine64 ------------------------------
+# Never wine32: 32-bit programs cannot run here and the package breaks wine64.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+
+wine_prefix() { echo "$ROOT/build/windows/wineprefix"; }
+
+# A wine server that stays up for the whole test run, with wine's background programs
+# (services, the desktop) already started: started by a test instead, they would keep its
+# output open, and CTest would wait for them.
+wine_session_start() {
+    local prefix
+    prefix="$(wine_prefix)"
+    "$ROOT/cmake/wine-run" "$prefix"
+    WINEPREFIX="$prefix" wineserver -p </dev/null >/dev/null 2>&1 || true
+    "$ROOT/cmake/wine-run" "$prefix" rundll32.exe user32.dll,GetDesktopWindow \
+        </dev/null >/dev/null 2>&1 || true
+}
+
+wine_session_stop() {
+    WINEPREFIX="$(wine_prefix)" wineserver -k 2>/dev/null || true
 }

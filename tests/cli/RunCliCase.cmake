@@ -1,5 +1,6 @@
 # Runs trelvane-cli on one case folder and compares what it printed.
-#   cmake -DCLI=... -DCASE=<case folder> -DWORK=<scratch folder> -P RunCliCase.cmake
+#   cmake -DCLI=... -DCASE=<case folder> -DWORK=<scratch folder> [-DEMULATOR=a|b]
+#         -P RunCliCase.cmake
 # A case folder holds script.txt, expected.txt (standard output), and optionally
 # folder/ (copied as the program's folder), expected-exit.txt, expected-stderr.txt and
 # expected-files/ (files the program's folder must then hold, byte for byte). The
@@ -10,8 +11,9 @@ if(EXISTS "${CASE}/folder")
     file(COPY "${CASE}/folder/" DESTINATION "${WORK}")
 endif()
 
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 execute_process(
-    COMMAND "${CLI}" --folder "${WORK}" "${CASE}/script.txt"
+    COMMAND ${emulator} "${CLI}" --folder "${WORK}" "${CASE}/script.txt"
     WORKING_DIRECTORY "${WORK}"
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err

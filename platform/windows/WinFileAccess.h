@@ -1,0 +1,30 @@
+#pragma once
+
+#include "files/FileAccess.h"
+
+#include <cstdint>
+
+namespace trelvane {
+
+// The largest file read: settings files are a few kilobytes, so anything bigger is not one.
+inline constexpr std::uint64_t kMaxReadBytes = 1024 * 1024;
+
+// Files on disk through the wide-character Win32 functions: UTF-8 paths become UTF-16, so any
+// name works whatever the system's ANSI code page. The files' bytes are never converted.
+class WinFileAccess final : public FileAccess {
+public:
+    // A file, or anything else at the path that is not a folder.
+    bool exists(const std::string& path) const override;
+    // Regular files of at most kMaxReadBytes; no device, console or pipe.
+    std::optional<std::string> readAll(const std::string& path, std::string& error) const override;
+    // Writes a new file beside the target (beside the file that a link names, which stays a
+    // link), flushes it to the disk and moves it over the target. A read-only target, a folder
+    // and a device are refused.
+    bool replaceFile(const std::string& path, std::string_view bytes, std::string& error) override;
+    // The size of the file a link names.
+    std::optional<std::uint64_t> fileSize(const std::string& path) const override;
+    // Joined with a backslash.
+    std::string join(const std::string& folder, const std::string& name) const override;
+};
+
+} // namespace trelvane

@@ -1,0 +1,75 @@
+#include "platform/windows/WinText.h"
+
+#include <windows.h>
+
+#include <climits>
+
+namespace trelvane {
+
+std::optional<std::wstring> toWide(std::string_view utf8) {
+    if (utf8.empty()) {
+        return std::wstring();
+    }
+    if (utf8.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    const int inLength = static_cast<int>(utf8.size());
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inLength, nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inLength, out.data(), length);
+    return out;
+}
+
+std::string toUtf8(std::wstring_view utf16) {
+    if (utf16.empty() || utf16.size() > INT_MAX) {
+        return std::string();
+    }
+    const int inLength = static_cast<int>(utf16.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), inLength, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), inLength, out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+std::string errorText(unsigned long code) {
+    constexpr DWORD flags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    wchar_t* buffer = nullptr;
+    DWORD length = 0;
+    // English first, as the rest of the message is; a system without it gives its own.
+    for (DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
+                           static_cast<DWORD>(0)}) {
+        length = FormatMessageW(flags, nullptr, code, language, reinterpret_cast<LPWSTR>(&buffer),
+                                0, nullptr);
+        if (length != 0) {
+            break;
+        }
+    }
+    std::string text;
+    if (length != 0 && buffer != nullptr) {
+        text = toUtf8(std::wstring_view(buffer, length));
+    }
+    if (buffer != nullptr) {
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        text = "Windows error " + std::to_string(code);
+    }
+    if (text.back() != '.') {
+        text += '.';
+    }
+    return text;
+}
+
+} // namespace trelvane

@@ -1,0 +1,30 @@
+# Fails when a program imports a DLL that Windows itself does not ship, such as the MinGW
+# runtime (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll).
+#   cmake -DOBJDUMP=... -DPROGRAMS=a.exe|b.exe -P CheckImports.cmake
+cmake_minimum_required(VERSION 3.25)
+set(systemDlls advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
+    ole32.dll shell32.dll user32.dll winmm.dll)
+string(REPLACE "|" ";" programs "${PROGRAMS}")
+set(failed "")
+foreach(program IN LISTS programs)
+    execute_process(COMMAND "${OBJDUMP}" -p "${program}" OUTPUT_VARIABLE dump
+        RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        string(APPEND failed "${OBJDUMP} -p ${program} failed\n")
+        continue()
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+    if(NOT imports)
+        string(APPEND failed "${program}: no imports found\n")
+    endif()
+    foreach(line IN LISTS imports)
+        string(REGEX REPLACE "DLL Name: " "" dll "${line}")
+        string(TOLOWER "${dll}" dll)
+        if(NOT dll IN_LIST systemDlls)
+            string(APPEND failed "${program} imports ${dll}\n")
+        endif()
+    endforeach()
+endforeach()
+if(failed)
+    message(FATAL_ERROR "${failed}")
+endif()

@@ -1,0 +1,35 @@
+#include "platform/windows/WinBackends.h"
+#include "platform/null/NullBackends.h"
+#include "platform/null/NullDesktop.h"
+#include "platform/windows/WinDesktop.h"
+#include "platform/windows/WinFileAccess.h"
+#include "platform/windows/WinKeyInjector.h"
+#include "platform/windows/WinStickReader.h"
+
+#include <gtest/gtest.h>
+
+namespace trelvane {
+namespace {
+
+template <typename Want, typename Interface> bool is(const std::unique_ptr<Interface>& backend) {
+    return dynamic_cast<const Want*>(backend.get()) != nullptr;
+}
+
+TEST(WinBackends, EachServiceGetsItsWindowsBackendWhereItIsAvailable) {
+    const WindowsBackends b = makeWindowsBackends();
+    // Wine, like Windows, offers joystick slots even with no joystick attached.
+    if (WinStickReader().isAvailable()) {
+        EXPECT_TRUE(is<WinStickReader>(b.stick));
+    } else {
+        EXPECT_TRUE(is<NullStickReader>(b.stick));
+    }
+    EXPECT_TRUE(is<WinKeyInjector>(b.keys));
+    EXPECT_TRUE(is<WinSleepWaiter>(b.waiter));
+    EXPECT_TRUE(is<WinDesktop>(b.desktop));
+    EXPECT_TRUE(is<WinFileAccess>(b.files));
+    EXPECT_TRUE(b.keys->isAvailable());
+    EXPECT_TRUE(b.desktop->isAvailable());
+}
+
+} // namespace
+} // namespace trelvane
