@@ -1,6 +1,7 @@
 #!/bin/sh
 # with-xvfb.sh N M COMMAND...: runs COMMAND with DISPLAY=:N, an Xvfb with the usual
 # extensions, and TRELVANE_NO_XTEST_DISPLAY=:M, an Xvfb without XTEST; stops both after.
+# M may be "-": no second server.
 set -u
 n="$1"
 m="$2"
@@ -46,5 +47,9 @@ start() {
 }
 
 start "$n"
-start "$m" -extension XTEST
-DISPLAY=":$n" TRELVANE_NO_XTEST_DISPLAY=":$m" "$@"
+if [ "$m" = "-" ]; then
+    DISPLAY=":$n" "$@"
+else
+    start "$m" -extension XTEST
+    DISPLAY=":$n" TRELVANE_NO_XTEST_DISPLAY=":$m" "$@"
+fi

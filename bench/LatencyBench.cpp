@@ -1,0 +1,587 @@
+// From a move of the stick to its key, through the program's real window: SDL's virtual
+// joystick attached in this process and read by the SDL reader, the window ticking on its
+// 1 ms timer, and the key output flushed as the program flushes it. The stick goes from
+// neutral through the gap into a gear and back, at random moments, and each move into the
+// gear and back into neutral is timed (CLOCK_MONOTONIC) from the axis change to the key:
+//   xtest   the key event at a focused window of the bench, on its own X connection;
+//   uinput  the input_event read from a pipe that stands in for the uinput device.
+// Run by ./scripts/bench under Xvfb:
+//   latency_bench --injector xtest|uinput [--moves N] [--seed N]
+#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/SdlStickReader.h"
+#include "platform/linux/UinputKeyInjector.h"
+#include "platform/linux/XTestKeyInjector.h"
+#include "platform/null/NullDesktop.h"
+#include "platform/std/SleepWaiter.h"
+#include "platform/test/MemoryFileAccess.h"
+#include "ui/Form2.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/QtDialogs.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <linux/input.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/timerfd.h>
+#include <sys/times.h>
+#include <unistd.h>
+#include <vector>
+
+// Xlib last: its macros (None, Bool, Status) would replace names in the headers above.
+#include <X11/Xlib.h>
+
+namespace trelvane {
+namespace {
+
+using Nanos = std::int64_t;
+
+Nanos monotonicNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<Nanos>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Place {
+    int x, y;
+};
+
+// For each gear 1 to 6, a place in the gap on its side and one inside its zone (the
+// default zones).
+struct GearPath {
+    Place gap, gear;
+};
+constexpr Place kNeutral{32767, 32767};
+constexpr GearPath kPaths[] = {
+    {{2500, 18000}, {2500, 2500}},    // 1
+    {{2500, 48000}, {2500, 63000}},   // 2
+    {{32767, 18000}, {30000, 2500}},  // 3
+    {{30000, 48000}, {30000, 63000}}, // 4
+    {{63000, 18000}, {63000, 2500}},  // 5
+    {{63000, 48000}, {63000, 63000}}, // 6
+};
+
+// A key change as it reached the bench: the key's Linux code and its direction.
+struct Arrival {
+    unsigned key;
+    bool down;
+};
+
+// Where the keys arrive. start() is called once the window shows; each arrival is handed
+// to `onKey` with the time the event loop saw it.
+class KeySink {
+public:
+    virtual ~KeySink() = default;
+    virtual bool start(std::function<void(Arrival, Nanos)> onKey) = 0;
+};
+
+// A window of the bench that has the keyboard focus (no window manager gives it) and
+// selects the key events, on its own X connection watched by the event loop.
+class FocusedWindowSink final : public KeySink {
+public:
+    ~FocusedWindowSink() override {
+        m_notifier.reset();
+        if (m_display != nullptr) {
+            XDestroyWindow(m_display, m_window);
+            XCloseDisplay(m_display);
+        }
+    }
+    bool start(std::function<void(Arrival, Nanos)> onKey) override {
+        m_onKey = std::move(onKey);
+        m_display = XOpenDisplay(nullptr);
+        if (m_display == nullptr) {
+            return false;
+        }
+        const int screen = DefaultScreen(m_display);
+        m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0, 200, 100, 0,
+                                       0, WhitePixel(m_display, screen));
+        XSelectInput(m_display, m_window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+        XMapWindow(m_display, m_window);
+        XEvent e;
+        do {
+            XNextEvent(m_display, &e);
+        } while (e.type != MapNotify);
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        if (focus != m_window) {
+            return false;
+        }
+        m_notifier =
+            std::make_unique<QSocketNotifier>(ConnectionNumber(m_display), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { readEvents(); });
+        return true;
+    }
+
+private:
+    void readEvents() {
+        const Nanos at = monotonicNow();
+        // XPending reads what the socket holds; every event it queued is handled here, so
+        // none waits in Xlib's queue while the socket is quiet.
+        while (XPending(m_display) > 0) {
+            XEvent e;
+            XNextEvent(m_display, &e);
+            if (e.type == KeyPress || e.type == KeyRelease) {
+                // X key codes are the Linux key codes plus 8.
+                m_onKey(Arrival{e.xkey.keycode - 8, e.type == KeyPress}, at);
+            }
+        }
+    }
+
+    Display* m_display = nullptr;
+    Window m_window = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::function<void(Arrival, Nanos)> m_onKey;
+};
+
+// The read end of the pipe the uinput injector writes into.
+class PipeSink final : public KeySink {
+public:
+    explicit PipeSink(int readFd) : m_fd(readFd) {}
+    ~PipeSink() override {
+        m_notifier.reset();
+        ::close(m_fd);
+    }
+    bool start(std::function<void(Arrival, Nanos)> onKey) override {
+        m_onKey = std::move(onKey);
+        drain(0); // what the start-up sent
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { drain(monotonicNow()); });
+        return true;
+    }
+
+private:
+    void drain(Nanos at) {
+        input_event events[16];
+        ssize_t n;
+        while ((n = ::read(m_fd, events, sizeof events)) > 0) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(input_event); ++i) {
+                if (at != 0 && events[i].type == EV_KEY) {
+                    m_onKey(Arrival{events[i].code, events[i].value != 0}, at);
+                }
+            }
+        }
+    }
+
+    int m_fd;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::function<void(Arrival, Nanos)> m_onKey;
+};
+
+// The device set-up answers every request at once: the pipe is no device.
+class AcceptingControl final : public UinputControl {
+public:
+    int setEventBit(int, int) override { return 0; }
+    int setKeyBit(int, int) override { return 0; }
+    int setup(int, const uinput_setup&) override { return 0; }
+    int create(int) override { return 0; }
+    int destroy(int) override { return 0; }
+};
+
+// A one-shot timer on the event loop with a deadline to the nanosecond: a timerfd, so
+// that the moves fall at any phase of the window's 1 ms timer.
+class MoveTimer {
+public:
+    explicit MoveTimer(std::function<void()> onTimeout) : m_onTimeout(std::move(onTimeout)) {
+        m_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            std::uint64_t count = 0;
+            if (::read(m_fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+                m_onTimeout();
+            }
+        });
+    }
+    ~MoveTimer() {
+        m_notifier.reset();
+        ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+    void startAt(Nanos deadline) {
+        itimerspec spec{};
+        spec.it_value.tv_sec = static_cast<time_t>(deadline / 1000000000);
+        spec.it_value.tv_nsec = static_cast<long>(deadline % 1000000000);
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    }
+
+private:
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::function<void()> m_onTimeout;
+};
+
+// The moves and their timing. One round: neutral, the gap, the gear (timed to its key
+// down), the gap, neutral (timed to its key up). A step waits 3 to 20 ms after the one
+// before, and at least until the window has ticked once on the place of the step before
+// (else the gear would be entered without the gap having been seen); the timed steps wait
+// for their key first.
+class MoveDriver {
+public:
+    MoveDriver(SDL_Joystick* stick, const MainWindow& window, const std::array<unsigned, 8>& keys,
+               int rounds, unsigned seed)
+        : m_stick(stick), m_window(window), m_keys(keys), m_rounds(rounds), m_random(seed),
+          m_timer([this] { onTimer(); }) {}
+
+    bool ok() const { return m_timer.ok(); }
+    void begin() { scheduleNext(); }
+
+    // After each tick's flush: the first tick after a timed move is the one that sent its
+    // key (it read the new place).
+    void afterTick() {
+        if (m_awaiting && m_sentAt == 0) {
+            m_sentAt = monotonicNow();
+        }
+    }
+
+    void onKey(Arrival a, Nanos at) {
+        if (m_awaiting && a.key == m_awaitedKey && a.down == m_awaitedDown) {
+            m_awaiting = false;
+            const Nanos span = at - m_movedAt;
+            (a.down ? m_downs : m_ups).push_back(span);
+            if (m_sentAt != 0) {
+                m_toTick.push_back(m_sentAt - m_movedAt);
+                m_delivery.push_back(at - m_sentAt);
+            }
+            if (!a.down && ++m_done == m_rounds) {
+                QCoreApplication::quit();
+                return;
+            }
+            scheduleNext();
+            return;
+        }
+        ++m_stray;
+    }
+
+    std::vector<Nanos> spans() const {
+        std::vector<Nanos> all = m_downs;
+        all.insert(all.end(), m_ups.begin(), m_ups.end());
+        return all;
+    }
+    const std::vector<Nanos>& downs() const { return m_downs; }
+    const std::vector<Nanos>& ups() const { return m_ups; }
+    // The parts of each span: from the move to the flush of the tick that sent the key,
+    // and from there to the key's arrival.
+    const std::vector<Nanos>& toTick() const { return m_toTick; }
+    const std::vector<Nanos>& delivery() const { return m_delivery; }
+    int lost() const { return m_lost; }
+    int stray() const { return m_stray; }
+
+private:
+    enum class Step { Gap, Gear, GapBack, Neutral };
+    static constexpr Nanos kMs = 1000000;
+    // A key that has not come after this long is counted lost.
+    static constexpr Nanos kGiveUp = 1000 * kMs;
+
+    void scheduleNext() {
+        std::uniform_int_distribution<Nanos> delay(3 * kMs, 20 * kMs);
+        m_timer.startAt(monotonicNow() + delay(m_random));
+    }
+
+    void move(Place p) {
+        SDL_JoystickSetVirtualAxis(m_stick, 0, static_cast<Sint16>(p.x - 32768));
+        SDL_JoystickSetVirtualAxis(m_stick, 1, static_cast<Sint16>(p.y - 32768));
+        m_movedAt = monotonicNow();
+        m_ticksAtMove = m_window.tickCount();
+    }
+
+    void await(unsigned key, bool down) {
+        m_awaiting = true;
+        m_sentAt = 0;
+        m_awaitedKey = key;
+        m_awaitedDown = down;
+        m_timer.startAt(m_movedAt + kGiveUp);
+    }
+
+    void onTimer() {
+        if (m_awaiting) {
+            // The key never came: count it and start the round again from neutral.
+            m_awaiting = false;
+            ++m_lost;
+            m_step = Step::Neutral;
+            move(kNeutral);
+            scheduleNext();
+            return;
+        }
+        if (m_window.tickCount() == m_ticksAtMove) {
+            m_timer.startAt(monotonicNow() + kMs / 4); // no tick has read the last place yet
+            return;
+        }
+        switch (m_step) {
+        case Step::Neutral:
+            m_gear = std::uniform_int_distribution<int>(1, 6)(m_random);
+            move(kPaths[m_gear - 1].gap);
+            m_step = Step::Gap;
+            scheduleNext();
+            break;
+        case Step::Gap:
+            move(kPaths[m_gear - 1].gear);
+            m_step = Step::Gear;
+            await(m_keys[static_cast<std::size_t>(m_gear)], true);
+            break;
+        case Step::Gear:
+            move(kPaths[m_gear - 1].gap);
+            m_step = Step::GapBack;
+            scheduleNext();
+            break;
+        case Step::GapBack:
+            move(kNeutral);
+            m_step = Step::Neutral;
+            await(m_keys[static_cast<std::size_t>(m_gear)], false);
+            break;
+        }
+    }
+
+    SDL_Joystick* m_stick;
+    const MainWindow& m_window;
+    std::array<unsigned, 8> m_keys;
+    int m_rounds;
+    std::mt19937 m_random;
+    MoveTimer m_timer;
+    Step m_step = Step::Neutral;
+    int m_gear = 3;
+    Nanos m_movedAt = 0;
+    std::uint64_t m_ticksAtMove = 0;
+    bool m_awaiting = false;
+    unsigned m_awaitedKey = 0;
+    bool m_awaitedDown = false;
+    int m_done = 0;
+    int m_lost = 0;
+    int m_stray = 0;
+    Nanos m_sentAt = 0;
+    std::vector<Nanos> m_downs, m_ups, m_toTick, m_delivery;
+};
+
+// The value at a rank (nearest-rank method) of sorted spans, in microseconds.
+long long percentileUs(const std::vector<Nanos>& sorted, double p) {
+    if (sorted.empty()) {
+        return 0;
+    }
+    auto rank = static_cast<std::size_t>(p * static_cast<double>(sorted.size()) + 0.999999);
+    rank = std::clamp<std::size_t>(rank, 1, sorted.size());
+    return static_cast<long long>((sorted[rank - 1] + 500) / 1000);
+}
+
+void printSpread(const char* what, std::vector<Nanos> spans) {
+    std::sort(spans.begin(), spans.end());
+    std::printf("  %-8s n=%zu min %lld us, median %lld us, p90 %lld us, p99 %lld us, max %lld us\n",
+                what, spans.size(), percentileUs(spans, 0.0), percentileUs(spans, 0.5),
+                percentileUs(spans, 0.9), percentileUs(spans, 0.99), percentileUs(spans, 1.0));
+}
+
+// The machine's CPU time so far, from /proc/stat, in clock ticks: busy (all but idle and
+// waiting for input or output) and stolen by the host of this virtual machine.
+struct MachineCpu {
+    unsigned long long busy = 0, steal = 0;
+};
+
+MachineCpu machineCpu() {
+    MachineCpu m;
+    std::FILE* f = std::fopen("/proc/stat", "r");
+    if (f == nullptr) {
+        return m;
+    }
+    unsigned long long v[8] = {};
+    if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3],
+                    &v[4], &v[5], &v[6], &v[7]) == 8) {
+        m.busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+        m.steal = v[7];
+    }
+    std::fclose(f);
+    return m;
+}
+
+// CPU time of this process so far, in clock ticks.
+unsigned long long ownCpu() {
+    tms t{};
+    ::times(&t);
+    return static_cast<unsigned long long>(t.tms_utime + t.tms_stime);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: latency_bench --injector xtest|uinput [--moves N] [--seed N]\n");
+    return 2;
+}
+
+} // namespace
+} // namespace trelvane
+
+int main(int argc, char** argv) {
+    using namespace trelvane;
+    std::string injectorName;
+    int moves = 1000;
+    unsigned seed = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--injector") {
+            injectorName = argv[i + 1];
+        } else if (arg == "--moves") {
+            moves = std::max(1, std::atoi(argv[i + 1]));
+        } else if (arg == "--seed") {
+            seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        } else {
+            return usage();
+        }
+    }
+    if (injectorName != "xtest" && injectorName != "uinput") {
+        return usage();
+    }
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+
+    SdlStickReader reader;
+    if (!reader.isAvailable()) {
+        std::fprintf(stderr, "latency_bench: SDL: %s\n", reader.failure().c_str());
+        return 1;
+    }
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 0);
+    SDL_Joystick* stick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (stick == nullptr) {
+        std::fprintf(stderr, "latency_bench: no virtual joystick: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_JoystickSetVirtualAxis(stick, 0, static_cast<Sint16>(kNeutral.x - 32768));
+    SDL_JoystickSetVirtualAxis(stick, 1, static_cast<Sint16>(kNeutral.y - 32768));
+
+    // The key output and where its keys arrive.
+    std::unique_ptr<LinuxKeyInjector> keys;
+    std::unique_ptr<KeySink> sink;
+    if (injectorName == "xtest") {
+        auto xtest = std::make_unique<XTestKeyInjector>();
+        if (!xtest->isAvailable()) {
+            std::fprintf(stderr, "latency_bench: XTest: %s\n", xtest->failure().c_str());
+            return 1;
+        }
+        keys = std::move(xtest);
+        sink = std::make_unique<FocusedWindowSink>();
+    } else {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            std::perror("latency_bench: pipe");
+            return 1;
+        }
+        keys = std::make_unique<UinputKeyInjector>(fds[1], std::make_unique<AcceptingControl>());
+        sink = std::make_unique<PipeSink>(fds[0]);
+    }
+    SleepWaiter sleeper;
+    FlushingWaiter waiter(*keys, sleeper);
+
+    // The window as the program builds it, on a profile that names the virtual stick.
+    MemoryFileAccess files;
+    files.files["/bench/default.cfg"] = "DEVID=" + std::to_string(index) + "\r\nPRSHD=1\r\n";
+    files.files["/bench/key.cfg"] = "//keys\r\n";
+    QtDialogs dialogs;
+    NullDesktop desktop;
+    Form2 form(Form2Services{reader, *keys, waiter, dialogs, files, desktop, "/bench"});
+    LinuxKeyInjector& injector = *keys;
+    // The program flushes after each tick; the bench then notes when the tick ended.
+    std::function<void()> tickEnded;
+    MainWindow window(form, ShellOptions{[&injector, &tickEnded] {
+                          injector.flush();
+                          if (tickEnded) {
+                              tickEnded();
+                          }
+                      }});
+    const auto beforeSleep = QObject::connect(QAbstractEventDispatcher::instance(),
+                                              &QAbstractEventDispatcher::aboutToBlock,
+                                              [&injector] { injector.flush(); });
+    form.load();
+    if (form.isClosed()) {
+        return 1;
+    }
+    dialogs.setParent(&window);
+    window.syncView();
+    window.show();
+    if (!window.startTicking()) {
+        std::fprintf(stderr, "latency_bench: the window's timer fell back to a QTimer\n");
+    }
+
+    // Linux key codes of the gears: scan codes 1 to 0x58 are the same numbers.
+    std::array<unsigned, 8> gearKeys{};
+    for (std::size_t g = 0; g < gearKeys.size(); ++g) {
+        gearKeys[g] = form.shifter().keys.ScanKeyTable[g];
+    }
+    MoveDriver driver(stick, window, gearKeys, moves, seed);
+    if (!driver.ok()) {
+        std::perror("latency_bench: timerfd");
+        return 1;
+    }
+    tickEnded = [&driver] { driver.afterTick(); };
+    bool started = false;
+    // Half a second for the window to show and the start-up's keys to go out.
+    QTimer::singleShot(500, [&] {
+        started = sink->start([&](Arrival a, Nanos at) { driver.onKey(a, at); });
+        if (!started) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        driver.begin();
+    });
+    const Nanos began = monotonicNow();
+    const MachineCpu machineBefore = machineCpu();
+    const unsigned long long ownBefore = ownCpu();
+    const std::uint64_t ticksBefore = window.tickCount();
+    const int status = QApplication::exec();
+    const double seconds = static_cast<double>(monotonicNow() - began) / 1e9;
+    const MachineCpu machineAfter = machineCpu();
+    const unsigned long long ownAfter = ownCpu();
+    // Percent of one core: what the whole machine did besides this process (the X server
+    // and everyone else), and what the host took from it.
+    const double tickPct = 100.0 / (static_cast<double>(::sysconf(_SC_CLK_TCK)) * seconds);
+    const double othersPct =
+        static_cast<double>((machineAfter.busy - machineBefore.busy) - (ownAfter - ownBefore)) *
+        tickPct;
+    const double stealPct = static_cast<double>(machineAfter.steal - machineBefore.steal) * tickPct;
+    const double ticksPerS = static_cast<double>(window.tickCount() - ticksBefore) / seconds;
+    const double expirations = static_cast<double>(window.tickTimer().expirations());
+    const double activations = static_cast<double>(window.tickTimer().activations());
+    tickEnded = nullptr;
+    window.close();
+    QObject::disconnect(beforeSleep);
+    if (!started || status != 0) {
+        std::fprintf(stderr, "latency_bench: the bench window could not take the focus\n");
+        return 1;
+    }
+
+    std::vector<Nanos> all = driver.spans();
+    std::sort(all.begin(), all.end());
+    std::printf("latency %s: %d moves into a gear and back in %.1f s, %.1f ticks/s, timer "
+                "periods missed %.0f of %.0f, keys lost %d, stray %d\n",
+                injectorName.c_str(), moves, seconds, ticksPerS, expirations - activations,
+                expirations, driver.lost(), driver.stray());
+    std::printf("  cpu: this process %.1f %%, the rest of the machine %.1f %%, stolen by the host "
+                "%.1f %% (of one core; %ld cores)\n",
+                static_cast<double>(ownAfter - ownBefore) * tickPct, othersPct, stealPct,
+                ::sysconf(_SC_NPROCESSORS_ONLN));
+    printSpread("key down", driver.downs());
+    printSpread("key up", driver.ups());
+    printSpread("both", all);
+    printSpread("to tick", driver.toTick());
+    printSpread("delivery", driver.delivery());
+    // The summary line comes last.
+    std::printf("latency injector=%s median_us=%lld p99_us=%lld max_us=%lld samples=%zu\n",
+                injectorName.c_str(), percentileUs(all, 0.5), percentileUs(all, 0.99),
+                percentileUs(all, 1.0), all.size());
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    return 0;
+}
