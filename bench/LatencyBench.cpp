@@ -5,6 +5,9 @@
 // gear and back into neutral is timed (CLOCK_MONOTONIC) from the axis change to the key:
 //   xtest   the key event at a focused window of the bench, on its own X connection;
 //   uinput  the input_event read from a pipe that stands in for the uinput device.
+// Each span is also split at the end of the tick that sent the key (after its flush): the
+// part after it includes the drawing that the same tick may do once the key is out, since
+// the bench reads its keys on the same event loop.
 // Run by ./scripts/bench under Xvfb:
 //   latency_bench --injector xtest|uinput [--moves N] [--seed N]
 #include "platform/linux/LinuxKeyInjector.h"
@@ -246,11 +249,21 @@ public:
 
     // After each tick's flush: the first tick after a timed move is the one that sent its
     // key (it read the new place).
+    // Also notes the gaps between ticks: a stall of the program or of the machine.
     void afterTick() {
+        const Nanos now = monotonicNow();
         if (m_awaiting && m_sentAt == 0) {
-            m_sentAt = monotonicNow();
+            m_sentAt = now;
         }
+        if (m_lastTick != 0) {
+            const Nanos gap = now - m_lastTick;
+            m_longGaps += gap > 2 * kMs;
+            m_longestGap = std::max(m_longestGap, gap);
+        }
+        m_lastTick = now;
     }
+    int longGaps() const { return m_longGaps; }
+    Nanos longestGap() const { return m_longestGap; }
 
     void onKey(Arrival a, Nanos at) {
         if (m_awaiting && a.key == m_awaitedKey && a.down == m_awaitedDown) {
@@ -367,6 +380,9 @@ private:
     int m_lost = 0;
     int m_stray = 0;
     Nanos m_sentAt = 0;
+    Nanos m_lastTick = 0;
+    Nanos m_longestGap = 0;
+    int m_longGaps = 0;
     std::vector<Nanos> m_downs, m_ups, m_toTick, m_delivery;
 };
 
@@ -544,12 +560,11 @@ int main(int argc, char** argv) {
     const double seconds = static_cast<double>(monotonicNow() - began) / 1e9;
     const MachineCpu machineAfter = machineCpu();
     const unsigned long long ownAfter = ownCpu();
-    // Percent of one core: what the whole machine did besides this process (the X server
-    // and everyone else), and what the host took from it.
+    // Percent of one core: this process, the whole machine (the X server and everyone else
+    // too; sampled by the kernel, so only roughly comparable with the process's own figure),
+    // and what the host took from this virtual machine, where it says.
     const double tickPct = 100.0 / (static_cast<double>(::sysconf(_SC_CLK_TCK)) * seconds);
-    const double othersPct =
-        static_cast<double>((machineAfter.busy - machineBefore.busy) - (ownAfter - ownBefore)) *
-        tickPct;
+    const double machinePct = static_cast<double>(machineAfter.busy - machineBefore.busy) * tickPct;
     const double stealPct = static_cast<double>(machineAfter.steal - machineBefore.steal) * tickPct;
     const double ticksPerS = static_cast<double>(window.tickCount() - ticksBefore) / seconds;
     const double expirations = static_cast<double>(window.tickTimer().expirations());
@@ -568,10 +583,13 @@ int main(int argc, char** argv) {
                 "periods missed %.0f of %.0f, keys lost %d, stray %d\n",
                 injectorName.c_str(), moves, seconds, ticksPerS, expirations - activations,
                 expirations, driver.lost(), driver.stray());
-    std::printf("  cpu: this process %.1f %%, the rest of the machine %.1f %%, stolen by the host "
-                "%.1f %% (of one core; %ld cores)\n",
-                static_cast<double>(ownAfter - ownBefore) * tickPct, othersPct, stealPct,
-                ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("  ticks: %d gaps over 2 ms between the ends of two ticks, the longest %.1f ms\n",
+                driver.longGaps(), static_cast<double>(driver.longestGap()) / 1e6);
+    std::printf(
+        "  cpu: this process %.1f %%, the whole machine %.1f %%, stolen by the host %.1f %% "
+        "(of one core; %ld cores)\n",
+        static_cast<double>(ownAfter - ownBefore) * tickPct, machinePct, stealPct,
+        ::sysconf(_SC_NPROCESSORS_ONLN));
     printSpread("key down", driver.downs());
     printSpread("key up", driver.ups());
     printSpread("both", all);
