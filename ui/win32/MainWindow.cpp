@@ -244,6 +244,9 @@ void MainWindow::makeFont() {
             SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
         }
     }
+    if (HWND edit = m_controls[indexOf(ControlId::Text1)]; edit != nullptr) {
+        SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+    }
     if (m_map) {
         m_map->setFont(m_font);
     }
@@ -287,6 +290,10 @@ void MainWindow::buildControls() {
         HWND w = CreateWindowExW(exStyle, classOf(l.kind), L"", style, 0, 0, 0, 0, parent, menuId,
                                  instance, nullptr);
         SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+        if (l.kind == ControlKind::TextBox) {
+            // The box is two characters wide: the font's usual margins would hide them.
+            SendMessageW(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+        }
         m_controls[i] = w;
         if (l.background && !l.transparent) {
             m_brushes[i] = CreateSolidBrush(colourOf(*l.background));
