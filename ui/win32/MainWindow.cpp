@@ -439,6 +439,9 @@ void MainWindow::tick() {
     }
     m_form.timerTick();
     ++m_ticks;
+    if (m_afterTick) {
+        m_afterTick();
+    }
     scheduleFrame();
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ public:
     int run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
     // One expiry of Timer1: the model's tick, then a frame if the view changed and one is due.
     void tick();
+    // Runs after every tick (for measuring).
+    void setAfterTick(std::function<void()> afterTick) { m_afterTick = std::move(afterTick); }
     // Redraws now every area whose revision changed since the last drawing.
     void syncView();
 
@@ -94,6 +97,7 @@ private:
     void focusFirstControl();
 
     Form2& m_form;
+    std::function<void()> m_afterTick;
     HWND m_hwnd = nullptr;
     HMENU m_menu = nullptr;
     HFONT m_font = nullptr;
