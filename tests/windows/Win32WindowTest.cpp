@@ -770,6 +770,40 @@ TEST_F(Win32Window, ZoneMapPaintsZonesAndMarker) {
     EXPECT_EQ(greenOutside, 0);
 }
 
+// A zone that is hidden, or whose width or height is negative or zero, draws nothing; the
+// zones above it in the stack cover it where they overlap.
+TEST_F(Win32Window, ZoneMapDrawsOnlyZonesWithASize) {
+    Rig rig;
+    rig.start();
+    ZoneMapControl& map = rig.window->zoneMap();
+    ZoneMapView view;
+    view.background = Rgb{0, 0, 0};
+    view.markerLeft = -1000; // off the map
+    view.markerTop = -1000;
+    const Rgb blue{0, 0, 192};
+    const Rgb teal{0, 128, 128};
+    for (ZoneRectView& z : view.zones) {
+        z = ZoneRectView{0, 0, 0, 0, false, blue, {}};
+    }
+    // 1500 twips are 100 pixels.
+    view.zones[1] = ZoneRectView{0, 0, 1500, 1500, true, blue, {}};   // drawn
+    view.zones[2] = ZoneRectView{750, 0, 1500, 1500, true, teal, {}}; // covers 1's right half
+    view.zones[3] = ZoneRectView{0, 1500, -750, 750, true, teal, {}}; // negative width
+    view.zones[4] = ZoneRectView{0, 1500, 750, -750, true, teal, {}}; // negative height
+    view.zones[5] = ZoneRectView{0, 1500, 750, 750, false, teal, {}}; // hidden
+    map.showView(view, true);
+    EXPECT_TRUE(map.zoneDrawn(1));
+    EXPECT_FALSE(map.zoneDrawn(3));
+    EXPECT_FALSE(map.zoneDrawn(4));
+    EXPECT_FALSE(map.zoneDrawn(5));
+    const Picture at(rig.control(ControlId::Frame1));
+    EXPECT_EQ(at(20, 80), RGB(0, 0, 192));
+    EXPECT_EQ(at(80, 80), RGB(0, 128, 128));
+    for (const auto& [x, y] : {std::pair{20, 120}, {5, 105}, {45, 145}, {150, 150}}) {
+        EXPECT_EQ(at(x, y), RGB(0, 0, 0)) << x << "," << y;
+    }
+}
+
 // The menu bar as the model gives it: four menus, their items and separators; a command
 // reaches the model.
 TEST_F(Win32Window, MenuBarIsTheModels) {

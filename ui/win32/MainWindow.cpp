@@ -575,6 +575,19 @@ void MainWindow::applyWindowSize() {
     // is the size SetWindowPos sets.
     const int width = pixels(Form2::kWindowWidth, m_dpi);
     const int height = pixels(m_form.windowHeight(), m_dpi);
+    if (IsIconic(m_hwnd)) {
+        // Minimised: the size it comes back with.
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (GetWindowPlacement(m_hwnd, &placement)) {
+            RECT& normal = placement.rcNormalPosition;
+            normal.right = normal.left + width;
+            normal.bottom = normal.top + height;
+            placement.showCmd = SW_SHOWMINNOACTIVE;
+            SetWindowPlacement(m_hwnd, &placement);
+        }
+        return;
+    }
     RECT r{};
     GetWindowRect(m_hwnd, &r);
     if (r.right - r.left != width || r.bottom - r.top != height) {
