@@ -67,6 +67,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         folder = programFolder();
     } else if (!isFolder(folder)) {
         return tell(folder + " is not a folder.\n" + folder + " 不是目录。", MB_ICONERROR, 2);
+    } else {
+        // The open dialog starts there, whatever the working folder is then.
+        std::error_code ec;
+        const std::filesystem::path absolute =
+            std::filesystem::absolute(std::filesystem::path(win32::wide(folder)), ec);
+        if (!ec) {
+            folder = win32::utf8(absolute.lexically_normal().wstring());
+        }
     }
 
     // The version 6 controls of the manifest.
