@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <string>
 
 namespace trelvane {
 
