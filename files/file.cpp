@@ -1,3 +1,4 @@
+// file: the line procedure, the profile and key-file line handlers, and loading.
 #include "files/file.h"
 
 #include "engine/NumberReading.h"

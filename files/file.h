@@ -1,3 +1,5 @@
+// file: the settings-file line procedure and the readers of profiles and key files,
+// from the program's folder or through the open dialog.
 #pragma once
 
 #include "engine/v9module.h"

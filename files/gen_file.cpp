@@ -1,3 +1,4 @@
+// gen_file: the generators of the default default.cfg and key.cfg.
 #include "files/gen_file.h"
 
 #include "files/FileMessages.h"

@@ -1,3 +1,4 @@
+// gen_file: the generators of the default default.cfg and key.cfg.
 #pragma once
 
 #include "files/file.h"

@@ -1,3 +1,4 @@
+// public: the profile writer behind "Save/保存...".
 #include "files/public.h"
 
 #include "files/FileMessages.h"

@@ -1,3 +1,4 @@
+// public: the profile writer behind "Save/保存...".
 #pragma once
 
 #include "files/file.h"

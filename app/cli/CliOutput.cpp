@@ -3,13 +3,9 @@
 #include "platform/test/ScriptedDialogs.h"
 #include "ui/Form2.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <sstream>
-#include <system_error>
 
 namespace trelvane {
 
@@ -42,19 +38,7 @@ void OutputLines::line(std::string_view text) {
     }
     std::string bytes(text);
     bytes.push_back('\n');
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(m_fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            m_failure = std::error_code(err, std::generic_category()).message() + ".";
-            return;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    writeAll(m_file, bytes, m_failure);
 }
 
 std::string escapeText(const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/cli/CliSystem.h"
 #include "engine/Interfaces.h"
 #include "ui/Desktop.h"
 
@@ -17,14 +18,14 @@ struct DialogRecord;
 // and the failure kept.
 class OutputLines {
 public:
-    explicit OutputLines(int fd) : m_fd(fd) {}
+    explicit OutputLines(NativeHandle file) : m_file(file) {}
     void line(std::string_view text);
     bool failed() const { return !m_failure.empty(); }
     // Why a write failed, as a sentence; empty while none has.
     const std::string& failure() const { return m_failure; }
 
 private:
-    int m_fd;
+    NativeHandle m_file;
     std::string m_failure;
 };
 

@@ -1,20 +1,13 @@
 #include "app/cli/ScriptInput.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
+#include <utility>
 
 namespace trelvane {
 
-namespace {
+ScriptInput::ScriptInput(std::string name, NativeHandle file, NativeHandle wake)
+    : m_name(std::move(name)), m_file(file), m_wake(wake) {}
 
-std::string sentence(int err) {
-    return std::error_code(err, std::generic_category()).message() + ".";
-}
-
-} // namespace
+ScriptInput::~ScriptInput() = default;
 
 ScriptInput::Result ScriptInput::next(std::string& line) {
     for (;;) {
@@ -38,45 +31,6 @@ ScriptInput::Result ScriptInput::next(std::string& line) {
         if (!fill()) {
             return m_woken ? Result::Woken : Result::Failed;
         }
-    }
-}
-
-// Waits for the script or the wake descriptor, then reads what there is. False when woken
-// or on a read error.
-bool ScriptInput::fill() {
-    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    const nfds_t count = m_wakeFd >= 0 ? 2 : 1;
-    for (;;) {
-        const int ready = ::poll(fds, count, -1);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            m_failure = sentence(errno);
-            return false;
-        }
-        if (count == 2 && fds[1].revents != 0) {
-            m_woken = true;
-            return false;
-        }
-        if (fds[0].revents == 0) {
-            continue;
-        }
-        char chunk[4096];
-        const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-                continue;
-            }
-            m_failure = sentence(errno);
-            return false;
-        }
-        if (n == 0) {
-            m_end = true;
-        } else {
-            m_buffer.append(chunk, static_cast<std::size_t>(n));
-        }
-        return true;
     }
 }
 

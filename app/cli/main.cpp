@@ -1,18 +1,13 @@
 // trelvane-cli [--folder DIR] [SCRIPT]: the window without a window, driven by a script.
 #include "app/cli/CliOutput.h"
+#include "app/cli/CliSystem.h"
 #include "app/cli/ScriptInput.h"
 #include "app/cli/ScriptRunner.h"
 #include "app/cli/StopSignals.h"
-#include "platform/std/StdFileAccess.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,34 +18,6 @@ int usage() {
                  "  DIR     the program's folder (default: the working folder)\n"
                  "  SCRIPT  a script file; standard input when absent or -\n";
     return 2;
-}
-
-// A standard descriptor that is closed would go to the next file opened, and output meant
-// for the terminal would land in a settings file: each closed one is held by /dev/null.
-// Which of them were closed.
-struct ClosedStandardDescriptors {
-    bool input = false;
-    bool output = false;
-};
-
-ClosedStandardDescriptors holdClosedStandardDescriptors() {
-    ClosedStandardDescriptors closed;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        if (fd == STDIN_FILENO) {
-            closed.input = true;
-        } else if (fd == STDOUT_FILENO) {
-            closed.output = true;
-        }
-        const int held = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (held >= 0 && held != fd) {
-            ::dup2(held, fd);
-            ::close(held);
-        }
-    }
-    return closed;
 }
 
 // Paths are UTF-8 on every system.
@@ -66,8 +33,8 @@ std::string utf8Of(const std::filesystem::path& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const ClosedStandardDescriptors closed = holdClosedStandardDescriptors();
-    const std::vector<std::string> args(argv, argv + argc);
+    const trelvane::StandardStreams closed = trelvane::prepareStandardStreams();
+    const std::vector<std::string> args = trelvane::programArguments(argc, argv);
     std::string folder;
     std::string scriptPath = "-";
     bool haveScript = false;
@@ -96,26 +63,24 @@ int main(int argc, char** argv) {
         std::cerr << "trelvane-cli: " << folder << " is not a folder\n";
         return 2;
     }
-    if (closed.output) {
+    if (closed.outputClosed) {
         std::cerr << "trelvane-cli: cannot write the output: standard output is closed.\n";
         return 1;
     }
-    // A reader that went away is an output error like any other, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-
     const bool fromInput = scriptPath == "-";
     const std::string scriptName = fromInput ? "standard input" : scriptPath;
-    int scriptFd = 0;
-    if (fromInput && closed.input) {
+    trelvane::NativeHandle scriptFile = trelvane::standardInput();
+    if (fromInput && closed.inputClosed) {
         std::cerr << "trelvane-cli: cannot read the script " << scriptName
                   << ": standard input is closed.\n";
         return 1;
     }
     if (!fromInput) {
-        scriptFd = ::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (scriptFd < 0) {
-            std::cerr << "trelvane-cli: cannot read the script " << scriptName << ": "
-                      << std::strerror(errno) << ".\n";
+        std::string why;
+        scriptFile = trelvane::openScript(scriptPath, why);
+        if (scriptFile == trelvane::kNoHandle) {
+            std::cerr << "trelvane-cli: cannot read the script " << scriptName << ": " << why
+                      << '\n';
             return 1;
         }
     }
@@ -124,10 +89,10 @@ int main(int argc, char** argv) {
         std::cerr << "trelvane-cli: " << error << '\n';
         return 1;
     }
-    trelvane::ScriptInput script(scriptName, scriptFd, trelvane::stopWakeFd());
-    trelvane::OutputLines out(STDOUT_FILENO);
-    trelvane::StdFileAccess files;
-    const int status = trelvane::runScript(folder, files, script, out, std::cerr,
+    trelvane::ScriptInput script(scriptName, scriptFile, trelvane::stopWake());
+    trelvane::OutputLines out(trelvane::standardOutput());
+    const std::unique_ptr<trelvane::FileAccess> files = trelvane::makeFileAccess();
+    const int status = trelvane::runScript(folder, *files, script, out, std::cerr,
                                            [] { return trelvane::stopSignal() != 0; });
     if (trelvane::stopSignal() != 0) {
         trelvane::endByStopSignal();

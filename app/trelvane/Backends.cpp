@@ -16,16 +16,14 @@ InputBackends chooseInputBackends() {
     sticks.push_back(std::move(sdl));
     b.stick = firstAvailable(std::move(sticks),
                              std::unique_ptr<StickReader>(std::make_unique<NullStickReader>()));
-    b.chosen.push_back(b.stick->isAvailable()
-                           ? "joystick: SDL2 / 摇杆：SDL2"
-                           : "joystick: none, SDL2 cannot start (" + sdlFailure +
-                                 ") / 摇杆：无，SDL2无法启动");
+    b.chosen.push_back(b.stick->isAvailable() ? "joystick: SDL2 / 摇杆：SDL2"
+                                              : "joystick: none, SDL2 cannot start (" + sdlFailure +
+                                                    ") / 摇杆：无，SDL2无法启动");
 
     // uinput, else XTest, else nothing: the factory tells which and why.
     LinuxKeyOutput keys = makeLinuxKeyInjector();
     const char* names[] = {"uinput", "XTest", "none / 无"};
-    b.chosen.push_back(std::string("key output / 按键输出: ") +
-                       names[static_cast<int>(keys.kind)]);
+    b.chosen.push_back(std::string("key output / 按键输出: ") + names[static_cast<int>(keys.kind)]);
     b.status = keys.status;
     b.message = keys.message;
     LinuxKeyInjector& injector = *keys.injector;

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     QtDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
                              desktop, folder});
+    dialogs.setBeforeOpen(backends.flush);
     MainWindow window(form, ShellOptions{backends.flush});
     window.setBackendStatus(backends.status);
     // Keys that clicks and commands send between ticks go out before the loop sleeps.

@@ -35,7 +35,7 @@ QuitSignals::QuitSignals() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     // SA_RESETHAND: should the loop not answer, the next signal ends the program.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
     for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
         sigaction(kSignals[i], &action, &g_previous[i]);
     }

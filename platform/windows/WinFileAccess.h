@@ -2,12 +2,7 @@
 
 #include "files/FileAccess.h"
 
-#include <cstdint>
-
 namespace trelvane {
-
-// The largest file read: settings files are a few kilobytes, so anything bigger is not one.
-inline constexpr std::uint64_t kMaxReadBytes = 1024 * 1024;
 
 // Files on disk through the wide-character Win32 functions: UTF-8 paths become UTF-16, so any
 // name works whatever the system's ANSI code page. The files' bytes are never converted.

@@ -68,6 +68,11 @@ check_format() {
 # --- Windows: the MinGW-w64 cross build, tested under wine64 ------------------------------
 # Never wine32: 32-bit programs cannot run here and the package breaks wine64.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+# The window program under wine needs an X server (Xvfb), a CJK font for its Chinese
+# captions and wine's own fonts for the title bar's buttons; screenshots are taken with
+# ImageMagick.
+WINDOWS_PACKAGES+=(xvfb xauth x11-utils fonts-wqy-microhei fonts-wine imagemagick)
+WINE_DISPLAY_NUMBER=51
 
 wine_prefix() { echo "$ROOT/build/windows/wineprefix"; }
 
@@ -81,8 +86,65 @@ wine_session_start() {
     WINEPREFIX="$prefix" wineserver -p </dev/null >/dev/null 2>&1 || true
     "$ROOT/cmake/wine-run" "$prefix" rundll32.exe user32.dll,GetDesktopWindow \
         </dev/null >/dev/null 2>&1 || true
+    wine_prefix_settings
 }
 
 wine_session_stop() {
     WINEPREFIX="$(wine_prefix)" wineserver -k 2>/dev/null || true
+}
+
+# The display wine's windows open on: an Xvfb of its own, started before the wine server,
+# since wine's desktop stays on the display that was set when its background programs
+# started. Sets DISPLAY; wine_display_stop ends the server.
+WINE_XVFB_PID=""
+wine_display_start() {
+    local number="${1:-$WINE_DISPLAY_NUMBER}"
+    Xvfb ":$number" -nolisten tcp -noreset -screen 0 1280x1024x24 \
+        >"${TMPDIR:-/tmp}/trelvane-wine-xvfb-$number.log" 2>&1 &
+    WINE_XVFB_PID=$!
+    local _
+    for _ in $(seq 100); do
+        if xdpyinfo -display ":$number" >/dev/null 2>&1; then
+            export DISPLAY=":$number"
+            return 0
+        fi
+        kill -0 "$WINE_XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "Xvfb :$number did not start (is the display in use?)" >&2
+    return 1
+}
+
+wine_display_stop() {
+    if [ -n "$WINE_XVFB_PID" ]; then
+        kill "$WINE_XVFB_PID" 2>/dev/null || true
+        wait "$WINE_XVFB_PID" 2>/dev/null || true
+        WINE_XVFB_PID=""
+    fi
+}
+
+# The prefix's settings for windows on Xvfb, where no window manager runs:
+# - wine draws each window whole, frame and title bar included, and does not wait for a
+#   window manager that never answers (2 s for every window that closes);
+# - the fonts wine draws its dialogs and title bars with;
+# - Chinese captions in wine's dialog fonts: a CJK font linked to them, as Windows itself
+#   does (otherwise they draw as boxes).
+wine_prefix_settings() {
+    local prefix font
+    prefix="$(wine_prefix)"
+    # Wine's own fonts (Tahoma for the dialogs, Marlett for the title bar's buttons), which
+    # this wine build does not look for where Debian puts them.
+    for font in tahoma.ttf tahomabd.ttf marlett.ttf; do
+        if [ -f "/usr/share/wine/fonts/$font" ] && [ ! -f "$prefix/drive_c/windows/Fonts/$font" ]; then
+            cp "/usr/share/wine/fonts/$font" "$prefix/drive_c/windows/Fonts/"
+        fi
+    done
+    "$ROOT/cmake/wine-run" "$prefix" reg add 'HKCU\Software\Wine\X11 Driver' \
+        /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1 || true
+    for font in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
+        "$ROOT/cmake/wine-run" "$prefix" reg add \
+            'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+            /v "$font" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f \
+            </dev/null >/dev/null 2>&1 || true
+    done
 }

@@ -141,7 +141,8 @@ TEST(KeyCodesTest, CodesWithoutKey) {
     for (const auto& c : scans) {
         EXPECT_EQ(linuxKeyForScanCode(c.scan, false), 0) << c.name;
     }
-    for (std::uint16_t vk : {0x00, 0x01, 0x07, 0x0A, 0x3A, 0x40, 0x88, 0xFF, 0x100, 0xFFFF}) {
+    for (const std::uint16_t vk : std::initializer_list<std::uint16_t>{
+             0x00, 0x01, 0x07, 0x0A, 0x3A, 0x40, 0x88, 0xFF, 0x100, 0xFFFF}) {
         EXPECT_EQ(linuxKeyForVirtualKey(vk), 0) << vk;
     }
 }

@@ -33,7 +33,8 @@ private:
 constexpr const char* kNoXServer = ":9999";
 
 bool isAscii(const std::string& s) {
-    for (unsigned char c : s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c >= 0x80) {
             return false;
         }

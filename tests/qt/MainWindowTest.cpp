@@ -101,11 +101,14 @@ private:
             s.defaultButton = buttonName(box->standardButton(box->defaultButton()));
         }
         seen.push_back(s);
-        QAbstractButton* target = box->defaultButton();
-        if (!m_answers.empty()) {
-            target = box->button(m_answers.front());
-            m_answers.pop_front();
+        if (m_answers.empty()) {
+            // Enter, as the user presses it: whichever button has the focus then answers.
+            QWidget* focus = box->focusWidget() != nullptr ? box->focusWidget() : box;
+            QTest::keyClick(focus, Qt::Key_Return);
+            return;
         }
+        QAbstractButton* target = box->button(m_answers.front());
+        m_answers.pop_front();
         QVERIFY(target != nullptr);
         target->click();
     }

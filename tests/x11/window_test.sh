@@ -148,6 +148,31 @@ else
     fail "no start-up question box"
 fi
 
+# 3b. Enter answers the first start-up question with its default, Yes, although the device-id
+#     rule's Tab goes out at start-up: it must not reach the box and move its focus. Yes leads
+#     to the overwrite question, whose Y key writes default.cfg.
+empty="$work/empty"
+mkdir -p "$empty"
+start_app --folder "$empty"
+if box=$(wait_window "Trelvane"); then
+    sleep 0.5
+    xdotool windowfocus "$box" 2>/dev/null
+    sleep 0.2
+    xdotool key Return
+    sleep 0.5
+    box=$(xdotool search --onlyvisible --name "^Trelvane\$" 2>/dev/null | tail -n 1)
+    [ -n "$box" ] && xdotool windowfocus "$box" 2>/dev/null
+    sleep 0.2
+    xdotool key y
+    sleep 0.5
+    [ -f "$empty/default.cfg" ] && pass "Enter answers the first start-up question Yes" ||
+        fail "Enter did not answer the first start-up question Yes"
+    kill -TERM "$app"
+    wait_exit
+else
+    fail "no start-up question box for the Enter case"
+fi
+
 # 4. No display: a bilingual message naming trelvane-cli, status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$trelvane" --folder "$work/folder" \
     >/dev/null 2>"$work/nodisplay.err"

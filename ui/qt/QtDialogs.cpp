@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace trelvane {
 
@@ -18,6 +19,7 @@ QString fromUtf8(std::string_view text) {
 
 MessageAnswer QtDialogs::messageBox(const std::string& text, MessageButtons buttons,
                                     MessageAnswer defaultButton) {
+    beforeOpen();
     QMessageBox box(m_parent);
     box.setWindowTitle(QString::fromUtf8(kMessageBoxTitle));
     box.setIcon(QMessageBox::NoIcon);
@@ -37,6 +39,10 @@ MessageAnswer QtDialogs::messageBox(const std::string& text, MessageButtons butt
         box.setDefaultButton(defaultButton == MessageAnswer::Yes ? yes : no);
         box.setEscapeButton(no);
     }
+    // Enter answers the default button: it takes the focus once the box is up, since a
+    // focused button of a box takes Enter for itself.
+    QPushButton* preferred = ok != nullptr ? ok : defaultButton == MessageAnswer::Yes ? yes : no;
+    QTimer::singleShot(0, preferred, [preferred] { preferred->setFocus(Qt::OtherFocusReason); });
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked != nullptr && clicked == yes) {
@@ -61,6 +67,7 @@ std::string QtDialogs::saveFile(const std::string& filter) {
 }
 
 std::string QtDialogs::fileDialog(const std::string& filter, bool save) {
+    beforeOpen();
     QFileDialog dialog(m_parent, QString(), m_folder);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

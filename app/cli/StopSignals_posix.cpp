@@ -55,7 +55,7 @@ int stopSignal() {
     return g_signal;
 }
 
-int stopWakeFd() {
+NativeHandle stopWake() {
     return g_wake[0];
 }
 

@@ -1,0 +1,103 @@
+// trelvane.exe [--folder DIR]: the shifter with its window, on Windows. The program is
+// portable: its folder, where default.cfg and key.cfg live, is the folder of trelvane.exe.
+#include "files/Dialogs.h"
+#include "platform/windows/WinBackends.h"
+#include "platform/windows/WinProcess.h"
+#include "ui/Form2.h"
+#include "ui/win32/MainWindow.h"
+#include "ui/win32/WideText.h"
+#include "ui/win32/Win32Dialogs.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef TRELVANE_VERSION
+#define TRELVANE_VERSION "0"
+#endif
+
+namespace {
+
+const char* const kUsage = "usage: trelvane.exe [--folder DIR]\n"
+                           "  --folder DIR  the program's folder, holding default.cfg and key.cfg\n"
+                           "                (default: the folder of trelvane.exe)\n"
+                           "  --help        this text\n"
+                           "  --version     the program's version\n\n"
+                           "用法：trelvane.exe [--folder 目录]（目录：存放 default.cfg 和 "
+                           "key.cfg 的程序目录；默认为 trelvane.exe 所在目录）";
+
+// A program of the GUI subsystem has no console to write to.
+int tell(const std::string& text, UINT icon, int status) {
+    MessageBoxW(nullptr, trelvane::win32::wide(text).c_str(),
+                trelvane::win32::wide(trelvane::kMessageBoxTitle).c_str(), MB_OK | icon);
+    return status;
+}
+
+bool isFolder(const std::string& utf8) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::path(trelvane::win32::wide(utf8)), ec);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    using namespace trelvane;
+    const std::vector<std::string> args = commandLineArguments();
+    std::string folder;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--folder" && i + 1 < args.size()) {
+            folder = args[++i];
+        } else if (arg == "--help" || arg == "-h" || arg == "/?") {
+            return tell(kUsage, 0, 0);
+        } else if (arg == "--version") {
+            return tell(std::string("trelvane " TRELVANE_VERSION " (") + Form2::kDisplayName + ")",
+                        0, 0);
+        } else {
+            return tell("Unknown option or missing value: " + arg + "\n未知选项或缺少参数：" + arg +
+                            "\n\n" + kUsage,
+                        MB_ICONERROR, 2);
+        }
+    }
+    if (folder.empty()) {
+        folder = programFolder();
+    } else if (!isFolder(folder)) {
+        return tell(folder + " is not a folder.\n" + folder + " 不是目录。", MB_ICONERROR, 2);
+    } else {
+        // The open dialog starts there, whatever the working folder is then.
+        std::error_code ec;
+        const std::filesystem::path absolute =
+            std::filesystem::absolute(std::filesystem::path(win32::wide(folder)), ec);
+        if (!ec) {
+            folder = win32::utf8(absolute.lexically_normal().wstring());
+        }
+    }
+
+    // The version 6 controls of the manifest.
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES;
+    InitCommonControlsEx(&controls);
+
+    WindowsBackends backends = makeWindowsBackends();
+    win32::Win32Dialogs dialogs;
+    Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
+                             *backends.files, *backends.desktop, folder});
+    win32::MainWindow window(form);
+    if (window.hwnd() == nullptr) {
+        return tell("The window cannot be created.\n无法创建窗口。", MB_ICONERROR, 1);
+    }
+    // The start-up sequence, its message boxes included, runs before the window is shown.
+    form.load();
+    if (form.isClosed()) {
+        return 0;
+    }
+    dialogs.setOwner(window.hwnd());
+    window.syncView();
+    window.show(showCommand);
+    return window.run();
+}

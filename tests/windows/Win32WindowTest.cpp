@@ -1,0 +1,946 @@
+// The Win32 window under wine: every control a window of a standard class where the model
+// puts it, the user's clicks, typing and menu choices reaching the model and showing back,
+// the message boxes' flags, the outer size, the zone map's picture, closing, and the tick
+// rate of the real message loop.
+#include "platform/null/NullDesktop.h"
+#include "platform/test/MemoryFileAccess.h"
+#include "platform/test/RecordingBackends.h"
+#include "ui/Form2.h"
+#include "ui/win32/MainWindow.h"
+#include "ui/win32/Win32Dialogs.h"
+#include "ui/win32/ZoneMapControl.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace trelvane::win32 {
+namespace {
+
+#ifndef TRELVANE_TEST_DATA_DIR
+#define TRELVANE_TEST_DATA_DIR "tests/data"
+#endif
+
+const std::string kFolder = "C:\\Trelvane";
+
+std::string readData(const char* name) {
+    std::ifstream in(std::string(TRELVANE_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::wstring textOf(HWND w) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(w, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring classOf(HWND w) {
+    wchar_t name[64] = {};
+    GetClassNameW(w, name, 64);
+    return name;
+}
+
+// A window's place in the client area of `top`.
+RECT placeIn(HWND top, HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+SIZE outerSize(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+bool isChecked(HWND w) {
+    return SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// Handles what is waiting in the queue: paints, notifications.
+void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// What a window paints through WM_PRINTCLIENT, pixel by pixel.
+class Picture {
+public:
+    explicit Picture(HWND w) {
+        RECT r{};
+        GetClientRect(w, &r);
+        m_width = r.right;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = r.right;
+        info.bmiHeader.biHeight = -r.bottom;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        GdiFlush();
+        const auto* first = static_cast<const std::uint32_t*>(bits);
+        m_pixels.assign(first, first + r.right * r.bottom);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+    COLORREF operator()(int x, int y) const {
+        const std::uint32_t p = m_pixels[static_cast<std::size_t>(y * m_width + x)];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+
+private:
+    LONG m_width = 0;
+    std::vector<std::uint32_t> m_pixels;
+};
+
+// One message box as MessageBoxW was asked to show it.
+struct SeenBox {
+    HWND owner = nullptr;
+    std::wstring text;
+    std::wstring title;
+    UINT flags = 0;
+};
+
+// One file dialog as GetOpenFileNameW or GetSaveFileNameW was asked to show it.
+struct SeenFileDialog {
+    bool save = false;
+    std::wstring filter; // with its NULs
+    std::wstring initialFolder;
+    DWORD flags = 0;
+    bool defaultExtension = false;
+};
+
+// The window with recording backends: a scripted stick, recorded keys, settings files in
+// memory, and Win32Dialogs whose system calls are stand-ins that record and answer.
+class Rig {
+public:
+    explicit Rig(bool withSettingsFiles = true) {
+        if (withSettingsFiles) {
+            files.files[kFolder + "/default.cfg"] = readData("default.cfg");
+            files.files[kFolder + "/key.cfg"] = readData("key.cfg");
+        }
+        Win32Dialogs::SystemCalls calls;
+        calls.messageBox = [this](HWND owner, const wchar_t* text, const wchar_t* title,
+                                  UINT flags) {
+            boxes.push_back(SeenBox{owner, text, title, flags});
+            if (!answers.empty()) {
+                const int answer = answers.front();
+                answers.pop_front();
+                return answer;
+            }
+            if ((flags & MB_TYPEMASK) == MB_OK) {
+                return IDOK;
+            }
+            return (flags & MB_DEFMASK) == MB_DEFBUTTON2 ? IDNO : IDYES;
+        };
+        const auto fileDialog = [this](bool save, OPENFILENAMEW& d) {
+            SeenFileDialog seen;
+            seen.save = save;
+            for (const wchar_t* p = d.lpstrFilter; p != nullptr && *p != L'\0';
+                 p += std::wcslen(p) + 1) {
+                seen.filter += p;
+                seen.filter.push_back(L'\0');
+            }
+            seen.initialFolder = d.lpstrInitialDir != nullptr ? d.lpstrInitialDir : L"";
+            seen.flags = d.Flags;
+            seen.defaultExtension = d.lpstrDefExt != nullptr;
+            fileDialogs.push_back(seen);
+            if (pickedPaths.empty()) {
+                return false;
+            }
+            const std::wstring path = pickedPaths.front();
+            pickedPaths.pop_front();
+            lstrcpynW(d.lpstrFile, path.c_str(), static_cast<int>(d.nMaxFile));
+            return true;
+        };
+        calls.openFileName = [fileDialog](OPENFILENAMEW& d) { return fileDialog(false, d); };
+        calls.saveFileName = [fileDialog](OPENFILENAMEW& d) { return fileDialog(true, d); };
+        dialogs = std::make_unique<Win32Dialogs>(calls);
+        form = std::make_unique<Form2>(
+            Form2Services{stick, keys, keys, *dialogs, files, desktop, kFolder});
+        window = std::make_unique<MainWindow>(*form);
+    }
+    ~Rig() {
+        window.reset();
+        pump();
+    }
+
+    // The start-up sequence, then the window shown, as the program does it.
+    void start() {
+        form->load();
+        dialogs->setOwner(window->hwnd());
+        window->syncView();
+        window->show(SW_SHOWNORMAL);
+        pump();
+    }
+
+    HWND hwnd() const { return window->hwnd(); }
+    HWND control(ControlId id) const { return window->controlWindow(id); }
+    void click(ControlId id) {
+        SendMessageW(control(id), BM_CLICK, 0, 0);
+        pump();
+    }
+    void menu(CommandId id) {
+        SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(MainWindow::commandIdOf(id), 0), 0);
+        pump();
+    }
+    void tick(std::uint32_t x, std::uint32_t y, std::uint32_t buttons = 0) {
+        stick.push(x, y, buttons);
+        window->tick();
+        window->syncView();
+        pump();
+    }
+
+    ScriptedStickReader stick;
+    RecordingKeyInjector keys;
+    MemoryFileAccess files;
+    NullDesktop desktop;
+    std::vector<SeenBox> boxes;
+    std::deque<int> answers;
+    std::vector<SeenFileDialog> fileDialogs;
+    std::deque<std::wstring> pickedPaths;
+    std::unique_ptr<Win32Dialogs> dialogs;
+    std::unique_ptr<Form2> form;
+    std::unique_ptr<MainWindow> window;
+};
+
+class Win32Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+    }
+};
+
+constexpr DWORD kButtonType = BS_TYPEMASK;
+
+// Every control: its window class, the style bits that make it what it is, its text as
+// Windows holds it, and its place and size in pixels at 96 DPI in the client area.
+TEST_F(Win32Window, ControlsAreStandardWindowsWhereTheLayoutPutsThem) {
+    Rig rig;
+    rig.start();
+    rig.tick(0, 0); // the readout shows its design caption until the first tick
+    ASSERT_NE(rig.hwnd(), nullptr);
+    ASSERT_EQ(rig.window->dpi(), 96u);
+    struct Case {
+        ControlId id;
+        const wchar_t* className;
+        DWORD styleMask;
+        DWORD style;
+        const wchar_t* text; // null: not checked
+        RECT place;          // left, top, right, bottom
+    };
+    constexpr DWORD tab = WS_TABSTOP;
+    constexpr DWORD group = WS_GROUP;
+    constexpr DWORD type = kButtonType | BS_PUSHLIKE | tab | group;
+    constexpr DWORD label = SS_TYPEMASK | SS_NOPREFIX | tab;
+    const Case cases[] = {
+        {ControlId::Frame1, L"TrelvaneZoneMap", tab, 0, nullptr, {8, 8, 226, 226}},
+        {ControlId::Label3, L"Static", label, SS_LEFT | SS_NOPREFIX, L"", {8, 232, 225, 273}},
+        {ControlId::Label1,
+         L"Static",
+         label,
+         SS_LEFT | SS_NOPREFIX,
+         L"X:  0\nY:  0",
+         {240, 8, 385, 49}},
+        {ControlId::Label8,
+         L"Static",
+         label,
+         SS_LEFT | SS_NOPREFIX,
+         L"Device ID:",
+         {416, 8, 489, 25}},
+        {ControlId::Label7,
+         L"Static",
+         label,
+         SS_LEFT | SS_NOPREFIX,
+         L"设备 ID：",
+         {416, 24, 489, 41}},
+        {ControlId::Text1, L"Edit", ES_MULTILINE | tab, tab, L"0", {496, 16, 513, 34}},
+        {ControlId::Frame4, L"Button", type, BS_GROUPBOX, L"Mode/模式", {240, 56, 561, 241}},
+        {ControlId::Option1,
+         L"Button",
+         type,
+         BS_RADIOBUTTON | tab | group,
+         L"Press and hold",
+         {248, 72, 361, 89}},
+        {ControlId::Label4,
+         L"Static",
+         label,
+         SS_LEFT | SS_NOPREFIX,
+         L"按住不放",
+         {264, 96, 377, 113}},
+        {ControlId::Option2,
+         L"Button",
+         type,
+         BS_RADIOBUTTON | tab,
+         L"Press then release",
+         {248, 120, 385, 145}},
+        {ControlId::Label5,
+         L"Static",
+         label,
+         SS_LEFT | SS_NOPREFIX,
+         L"按后释放",
+         {264, 152, 377, 169}},
+        {ControlId::Check3,
+         L"Button",
+         type,
+         BS_CHECKBOX | tab | group,
+         L"Normal Joystick? ( Auto Center )",
+         {248, 184, 521, 201}},
+        {ControlId::Label6,
+         L"Static",
+         label,
+         SS_LEFT | SS_NOPREFIX,
+         L"普通摇杆？（自动回中）",
+         {264, 208, 481, 225}},
+        {ControlId::Check2, L"Button", type, BS_CHECKBOX | tab | group, L"LFS", {416, 72, 513, 89}},
+        {ControlId::Check4,
+         L"Button",
+         type,
+         BS_CHECKBOX | tab | group,
+         L"N Gear/空档",
+         {416, 104, 505, 121}},
+        {ControlId::Check5,
+         L"Button",
+         type,
+         BS_CHECKBOX | tab | group,
+         L"R Gear/倒档",
+         {416, 136, 505, 153}},
+        {ControlId::Command4,
+         L"Button",
+         type,
+         BS_PUSHBUTTON | tab | group,
+         L"<-- ?",
+         {504, 72, 553, 89}},
+        {ControlId::Command6,
+         L"Button",
+         type,
+         BS_PUSHBUTTON | tab | group,
+         L"<-- ?",
+         {504, 104, 553, 121}},
+        {ControlId::Command7,
+         L"Button",
+         type,
+         BS_PUSHBUTTON | tab | group,
+         L"<-- ?",
+         {504, 136, 553, 153}},
+        {ControlId::Command5,
+         L"Button",
+         type,
+         BS_PUSHBUTTON | tab | group,
+         L"<-- ?",
+         {504, 208, 553, 225}},
+        {ControlId::Check1,
+         L"Button",
+         type,
+         BS_CHECKBOX | BS_PUSHLIKE | tab | group,
+         L"Modify Zones/调整区域",
+         {240, 248, 561, 273}},
+        {ControlId::Frame2,
+         L"Button",
+         type,
+         BS_GROUPBOX,
+         L"Resize Effect Zone/重设效果区",
+         {8, 280, 209, 417}},
+        {ControlId::OptionG6,
+         L"Button",
+         type,
+         BS_RADIOBUTTON | tab | group,
+         L"6",
+         {128, 336, 185, 353}},
+        {ControlId::OptionG5, L"Button", type, BS_RADIOBUTTON | tab, L"5", {128, 304, 185, 321}},
+        {ControlId::OptionG4, L"Button", type, BS_RADIOBUTTON | tab, L"4", {72, 336, 129, 353}},
+        {ControlId::OptionG3, L"Button", type, BS_RADIOBUTTON | tab, L"3", {72, 304, 129, 321}},
+        {ControlId::OptionG2, L"Button", type, BS_RADIOBUTTON | tab, L"2", {16, 336, 73, 353}},
+        {ControlId::OptionG1, L"Button", type, BS_RADIOBUTTON | tab, L"1", {16, 304, 73, 321}},
+        {ControlId::OptionG0, L"Button", type, BS_RADIOBUTTON | tab, L"0", {72, 320, 161, 337}},
+        {ControlId::Command3,
+         L"Button",
+         type,
+         BS_PUSHBUTTON | tab | group,
+         L"Redraw/重画",
+         {16, 360, 153, 393}},
+        {ControlId::OptionG7,
+         L"Button",
+         type,
+         BS_RADIOBUTTON | tab | group,
+         L"R",
+         {160, 320, 201, 337}},
+        {ControlId::Label2, L"Static", label, SS_LEFT | SS_NOPREFIX, L"", {216, 288, 409, 313}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(nameOf(c.id)));
+        HWND w = rig.control(c.id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(GetParent(w) == rig.hwnd() || IsChild(rig.hwnd(), w), true);
+        EXPECT_EQ(classOf(w), c.className);
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
+        EXPECT_EQ(style & c.styleMask, c.style) << std::hex << style;
+        if (c.text != nullptr) {
+            EXPECT_EQ(textOf(w), c.text);
+        }
+        const RECT r = placeIn(rig.hwnd(), w);
+        EXPECT_EQ(r.left, c.place.left);
+        EXPECT_EQ(r.top, c.place.top);
+        EXPECT_EQ(r.right, c.place.right);
+        EXPECT_EQ(r.bottom, c.place.bottom);
+    }
+    // What the zone map paints has no window of its own.
+    EXPECT_EQ(rig.control(ControlId::Label_G0), nullptr);
+    EXPECT_EQ(rig.control(ControlId::Labelx), nullptr);
+    // The caption, and the selector disabled until zone editing starts.
+    EXPECT_EQ(textOf(rig.hwnd()), L"Trelvane beta1");
+    EXPECT_FALSE(IsWindowEnabled(rig.control(ControlId::OptionG3)));
+    EXPECT_FALSE(IsWindowVisible(rig.control(ControlId::OptionG7)));
+    EXPECT_TRUE(IsWindowVisible(rig.control(ControlId::Check1)));
+    // Label3's colours: bright green on black.
+    HDC dc = GetDC(rig.control(ControlId::Label3));
+    const auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(rig.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(rig.control(ControlId::Label3))));
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 255, 0));
+    EXPECT_EQ(GetBkColor(dc), RGB(0, 0, 0));
+    LOGBRUSH brushColour{};
+    GetObjectW(brush, sizeof brushColour, &brushColour);
+    EXPECT_EQ(brushColour.lbColor, RGB(0, 0, 0));
+    ReleaseDC(rig.control(ControlId::Label3), dc);
+}
+
+// A click on a check box, the toggle or an option button goes to the model; what the button
+// shows afterwards is what the model says.
+TEST_F(Win32Window, ClicksReachTheModelAndShowBack) {
+    struct Case {
+        const char* name;
+        ControlId clicked;
+        std::vector<std::pair<ControlId, bool>> checked; // after the click
+        std::function<bool(const Form2&)> model;
+    };
+    const Case cases[] = {
+        {"LFS",
+         ControlId::Check2,
+         {{ControlId::Check2, true}},
+         [](const Form2& f) { return f.shifter().settings().LfsMode; }},
+        {"press then release",
+         ControlId::Option2,
+         {{ControlId::Option2, true}, {ControlId::Option1, false}},
+         [](const Form2& f) {
+             return f.shifter().settings().PressMode == PressMode::PressThenRelease;
+         }},
+        {"auto centre",
+         ControlId::Check3,
+         {{ControlId::Check3, true}},
+         [](const Form2& f) { return f.shifter().settings().AutoCentre; }},
+        {"neutral key",
+         ControlId::Check4,
+         {{ControlId::Check4, true}},
+         [](const Form2& f) { return f.shifter().settings().NeutralKey; }},
+        {"reverse gear",
+         ControlId::Check5,
+         {{ControlId::Check5, true}},
+         [](const Form2& f) { return f.shifter().settings().ReverseGear; }},
+        {"zone editing",
+         ControlId::Check1,
+         {{ControlId::Check1, true}},
+         [](const Form2& f) { return f.zoneEditing(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.start();
+        rig.click(c.clicked);
+        EXPECT_TRUE(c.model(*rig.form));
+        for (const auto& [id, checked] : c.checked) {
+            EXPECT_EQ(isChecked(rig.control(id)), checked) << nameOf(id);
+        }
+    }
+
+    // A second click unchecks; the option buttons' selection follows the model back.
+    Rig rig;
+    rig.start();
+    rig.click(ControlId::Check2);
+    rig.click(ControlId::Check2);
+    EXPECT_FALSE(rig.form->shifter().settings().LfsMode);
+    EXPECT_FALSE(isChecked(rig.control(ControlId::Check2)));
+    rig.click(ControlId::Option2);
+    rig.click(ControlId::Option1);
+    EXPECT_TRUE(isChecked(rig.control(ControlId::Option1)));
+    EXPECT_FALSE(isChecked(rig.control(ControlId::Option2)));
+
+    // The reverse option shows the selector's "R"; editing enables the selector, whose
+    // buttons are selected one at a time.
+    rig.click(ControlId::Check5);
+    rig.click(ControlId::Check1);
+    EXPECT_TRUE(IsWindowVisible(rig.control(ControlId::OptionG7)));
+    EXPECT_TRUE(IsWindowEnabled(rig.control(ControlId::OptionG3)));
+    rig.click(ControlId::OptionG3);
+    rig.click(ControlId::OptionG5);
+    EXPECT_EQ(rig.form->selectedGear(), 5);
+    EXPECT_TRUE(isChecked(rig.control(ControlId::OptionG5)));
+    EXPECT_FALSE(isChecked(rig.control(ControlId::OptionG3)));
+    // The same through WM_COMMAND, as a keyboard's space bar sends it.
+    HWND selector = rig.control(ControlId::OptionG3);
+    SendMessageW(GetParent(selector), WM_COMMAND,
+                 MAKEWPARAM(MainWindow::controlIdOf(ControlId::OptionG3), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(selector));
+    pump();
+    EXPECT_EQ(rig.form->selectedGear(), 3);
+    EXPECT_TRUE(isChecked(selector));
+    // Editing off: the toggle is up, the selector disabled and its selection kept.
+    rig.click(ControlId::Check1);
+    EXPECT_FALSE(isChecked(rig.control(ControlId::Check1)));
+    EXPECT_FALSE(IsWindowEnabled(selector));
+    EXPECT_TRUE(isChecked(selector));
+}
+
+// What the user types goes to the model; the model's rewrite shows in the box without
+// counting as a second change.
+TEST_F(Win32Window, TypedDeviceIdShowsTheModelsRewrite) {
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* shown;
+        std::int16_t deviceId;
+        std::size_t tabKeystrokes;
+    };
+    const Case cases[] = {
+        {L"07", L"7", 7, 2}, // the rewrite runs the rule once more, nested
+        {L"70", L"70", 70, 1},
+        {L"abc", L"0", 0, 2},
+        {L"&H0F", L"15", 15, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed, c.typed + std::wcslen(c.typed)));
+        Rig rig;
+        rig.start();
+        rig.keys.take();
+        HWND edit = rig.control(ControlId::Text1);
+        SetWindowTextW(edit, c.typed);
+        pump();
+        EXPECT_EQ(textOf(edit), c.shown);
+        EXPECT_EQ(rig.form->shifter().settings().DeviceId, c.deviceId);
+        const std::vector<RecordedEvent> events = rig.keys.take();
+        EXPECT_EQ(events.size(), c.tabKeystrokes * 2);
+        for (const RecordedEvent& e : events) {
+            EXPECT_EQ(e.kind, RecordedEvent::Kind::Keybd);
+            EXPECT_EQ(e.vk, 9);
+        }
+    }
+}
+
+// Each kind of message box: no icon, the title "Trelvane", OK or Yes and No with the
+// model's default button, line breaks where the text has CR.
+TEST_F(Win32Window, MessageBoxesCarryTheModelsButtonsAndText) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> act;
+        UINT flags;
+        const wchar_t* textStart;
+    };
+    const Case cases[] = {
+        {"help for LFS", [](Rig& r) { r.click(ControlId::Command4); }, MB_OK,
+         L"LFS receives a kind of input function other than normal DirectX games, so if you're "
+         L"going to play LFS, check this option.\n由于LFS所接收的输入函数和普通DirectX游戏不同"},
+        {"help for reverse", [](Rig& r) { r.click(ControlId::Command7); }, MB_OK,
+         L"If you want to use reverse gear, check this option. (for further info, see menu "
+         L"help)\n若使用倒档"},
+        {"reset all", [](Rig& r) { r.menu(CommandId::MenuReset); }, MB_YESNO | MB_DEFBUTTON2,
+         L"All interface option and keys will be reset to default, are you sure?\n(default.cfg "
+         L"and key.cfg won't be modified) \n\n所有界面选项"},
+        {"about", [](Rig& r) { r.menu(CommandId::MenuAbout); }, MB_OK, L"Trelvane beta1\n\n"},
+        {"zone editing on", [](Rig& r) { r.click(ControlId::Check1); }, MB_OK,
+         L"Press and hold button 1 to drag GEZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.start();
+        ASSERT_TRUE(rig.boxes.empty());
+        c.act(rig);
+        ASSERT_EQ(rig.boxes.size(), 1u);
+        const SeenBox& box = rig.boxes.front();
+        EXPECT_EQ(box.flags, c.flags);
+        EXPECT_EQ(box.title, L"Trelvane");
+        EXPECT_EQ(box.owner, rig.hwnd());
+        EXPECT_EQ(box.text.rfind(c.textStart, 0), 0u)
+            << std::string(box.text.begin(), box.text.end());
+        EXPECT_EQ(box.text.find(L'\r'), std::wstring::npos);
+    }
+
+    // Start-up without settings files: the first question has Yes as its default and no
+    // owner yet (the window is not shown); answered No, nothing is written.
+    Rig rig(false);
+    rig.answers = {IDNO, IDOK, IDNO};
+    rig.start();
+    ASSERT_GE(rig.boxes.size(), 2u);
+    EXPECT_EQ(rig.boxes[0].flags, static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(rig.boxes[0].owner, nullptr);
+    EXPECT_EQ(rig.boxes[0].text.rfind(L"default.cfg not found, do you want to generate one? "
+                                      L"(program can be run without default.cfg)\n\n未找到",
+                                      0),
+              0u);
+    EXPECT_EQ(rig.boxes[1].flags, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(rig.boxes[1].text, L"key.cfg not found, do you want to generate one?");
+    EXPECT_EQ(rig.files.writes, 0);
+
+    // Reset all answered Yes resets; Enter (No, the default) does not.
+    Rig reset;
+    reset.start();
+    reset.click(ControlId::Check2);
+    reset.menu(CommandId::MenuReset);
+    EXPECT_TRUE(reset.form->shifter().settings().LfsMode);
+    reset.answers = {IDYES};
+    reset.menu(CommandId::MenuReset);
+    EXPECT_FALSE(reset.form->shifter().settings().LfsMode);
+    EXPECT_FALSE(isChecked(reset.control(ControlId::Check2)));
+}
+
+// The open dialog starts in the program's folder with the settings filter as two entries;
+// the save dialog asks before replacing and adds no extension; cancelling gives no path.
+TEST_F(Win32Window, FileDialogsTakeTheFilterAndFolder) {
+    Rig rig;
+    rig.start();
+    rig.menu(CommandId::MenuOpen);
+    rig.pickedPaths = {L"C:\\Users\\配置\\mine.cfg"};
+    rig.menu(CommandId::MenuSave);
+    ASSERT_EQ(rig.fileDialogs.size(), 2u);
+    const SeenFileDialog& open = rig.fileDialogs[0];
+    EXPECT_FALSE(open.save);
+    EXPECT_EQ(open.filter, std::wstring(L"(*.cfg)\0*.cfg\0(*.*)\0*.*\0", 24));
+    EXPECT_EQ(open.initialFolder, L"C:\\Trelvane");
+    EXPECT_EQ(open.flags & (OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR),
+              static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR));
+    const SeenFileDialog& save = rig.fileDialogs[1];
+    EXPECT_TRUE(save.save);
+    EXPECT_EQ(save.flags & (OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR),
+              static_cast<DWORD>(OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR));
+    EXPECT_FALSE(save.defaultExtension);
+    // The path picked, in UTF-8, is where the profile went.
+    EXPECT_EQ(rig.files.files.count("C:\\Users\\配置\\mine.cfg"), 1u);
+}
+
+TEST_F(Win32Window, FileDialogFiltersComeFromPipePairs) {
+    struct Case {
+        const char* filter;
+        std::wstring expected;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"(*.cfg)|*.cfg|(*.*)|*.*", L"(*.cfg)\0*.cfg\0(*.*)\0*.*\0\0"s},
+        {"Profiles/配置|*.cfg;*.txt", L"Profiles/配置\0*.cfg;*.txt\0\0"s},
+        {"All|*.*|odd", L"All\0*.*\0\0"s},
+        {"Name only|", L""s},
+        {"", L""s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(fileDialogFilter(c.filter), c.expected);
+    }
+}
+
+// The outer size, frame, title bar and menu bar included, for the three heights of the
+// window; the width stays 8610 twips.
+TEST_F(Win32Window, OuterSizeFollowsTheModelsHeight) {
+    Rig rig;
+    rig.start();
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(rig.hwnd(), GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(rig.hwnd(), GWL_EXSTYLE));
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, style, TRUE, exStyle, 96);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int height;
+    };
+    const Step steps[] = {
+        {"at start: 6540 twips", [] {}, 436},
+        {"editing: 7200 twips", [&] { rig.click(ControlId::Check1); }, 480},
+        {"after editing: 5000 twips", [&] { rig.click(ControlId::Check1); }, 333},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        const SIZE outer = outerSize(rig.hwnd());
+        EXPECT_EQ(outer.cx, 574);
+        EXPECT_EQ(outer.cy, s.height);
+        // The menu bar takes one line: the client area is what the frame leaves.
+        RECT client{};
+        GetClientRect(rig.hwnd(), &client);
+        EXPECT_EQ(client.right, 574 - (frame.right - frame.left));
+        EXPECT_EQ(client.bottom, s.height - (frame.bottom - frame.top));
+    }
+}
+
+// On a monitor of another DPI every place and the outer size scale with it.
+TEST_F(Win32Window, ADpiChangeLaysTheWindowOutAgain) {
+    Rig rig;
+    rig.start();
+    RECT suggested{10, 20, 10 + 861, 20 + 654};
+    SendMessageW(rig.hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    pump();
+    EXPECT_EQ(rig.window->dpi(), 144u);
+    const SIZE outer = outerSize(rig.hwnd());
+    EXPECT_EQ(outer.cx, 861);
+    EXPECT_EQ(outer.cy, 654);
+    const RECT text = placeIn(rig.hwnd(), rig.control(ControlId::Text1));
+    EXPECT_EQ(text.left, 744);
+    EXPECT_EQ(text.top, 24);
+    EXPECT_EQ(text.right - text.left, 26); // 7440..7695 twips: 744 to 769.5, rounded to 770
+    const RECT option = placeIn(rig.hwnd(), rig.control(ControlId::Option1));
+    EXPECT_EQ(option.left, 360 + 12);
+    EXPECT_EQ(option.top, 84 + 24);
+    EXPECT_EQ(rig.window->zoneMap().zoneRect(0).width, 328); // 3276.75 twips
+}
+
+// The zone map's picture: black, the zones in their colours where the model puts them, the
+// reverse zone only with reverse on, the marker in bright green where the stick is.
+TEST_F(Win32Window, ZoneMapPaintsZonesAndMarker) {
+    // No settings files: the zones ResetAll gives.
+    Rig rig(false);
+    rig.answers = {IDNO, IDOK, IDNO};
+    rig.start();
+    HWND map = rig.control(ControlId::Frame1);
+    const auto picture = [map] { return Picture(map); };
+    // Points in pixels (a twip is 1/15 pixel): zone 0 spans y 100 to 118, zone 2 the
+    // bottom-left corner, zone 7 (reverse) x 168 to 185, y 185 to 202.
+    struct Probe {
+        const char* name;
+        int x, y;
+        COLORREF colour;
+    };
+    const Probe resting[] = {
+        {"neutral", 5, 110, RGB(128, 128, 128)}, {"gap", 100, 50, RGB(0, 0, 0)},
+        {"gear 2", 3, 216, RGB(0, 0, 192)},      {"gear 3", 40, 1, RGB(0, 128, 128)},
+        {"gear 6", 216, 216, RGB(128, 0, 0)},    {"no reverse", 176, 195, RGB(0, 0, 0)},
+    };
+    auto at = picture();
+    for (const Probe& p : resting) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(at(p.x, p.y), p.colour);
+    }
+    rig.click(ControlId::Check5);
+    EXPECT_EQ(picture()(176, 195), RGB(128, 0, 128));
+
+    // The stick in the middle of the black gap above neutral: green pixels around its
+    // place, none elsewhere.
+    rig.tick(16000, 16000);
+    const PixelRect marker = rig.window->zoneMap().markerRect();
+    EXPECT_EQ(marker.left, 47); // 16000 / 20 - 100 = 700 twips
+    EXPECT_EQ(marker.top, 47);
+    at = picture();
+    int green = 0;
+    int greenOutside = 0;
+    for (int y = 0; y < 218; ++y) {
+        for (int x = 0; x < 218; ++x) {
+            const COLORREF c = at(x, y);
+            // The text may be smoothed at its edges: green enough counts.
+            if (GetGValue(c) > 160 && GetRValue(c) < 96 && GetBValue(c) < 96) {
+                const bool inside = x >= marker.left && x < marker.left + marker.width &&
+                                    y >= marker.top && y < marker.top + marker.height;
+                ++(inside ? green : greenOutside);
+            }
+        }
+    }
+    EXPECT_GT(green, 3);
+    EXPECT_EQ(greenOutside, 0);
+}
+
+// A zone that is hidden, or whose width or height is negative or zero, draws nothing; the
+// zones above it in the stack cover it where they overlap.
+TEST_F(Win32Window, ZoneMapDrawsOnlyZonesWithASize) {
+    Rig rig;
+    rig.start();
+    ZoneMapControl& map = rig.window->zoneMap();
+    ZoneMapView view;
+    view.background = Rgb{0, 0, 0};
+    view.markerLeft = -1000; // off the map
+    view.markerTop = -1000;
+    const Rgb blue{0, 0, 192};
+    const Rgb teal{0, 128, 128};
+    for (ZoneRectView& z : view.zones) {
+        z = ZoneRectView{0, 0, 0, 0, false, blue, {}};
+    }
+    // 1500 twips are 100 pixels.
+    view.zones[1] = ZoneRectView{0, 0, 1500, 1500, true, blue, {}};   // drawn
+    view.zones[2] = ZoneRectView{750, 0, 1500, 1500, true, teal, {}}; // covers 1's right half
+    view.zones[3] = ZoneRectView{0, 1500, -750, 750, true, teal, {}}; // negative width
+    view.zones[4] = ZoneRectView{0, 1500, 750, -750, true, teal, {}}; // negative height
+    view.zones[5] = ZoneRectView{0, 1500, 750, 750, false, teal, {}}; // hidden
+    map.showView(view, true);
+    EXPECT_TRUE(map.zoneDrawn(1));
+    EXPECT_FALSE(map.zoneDrawn(3));
+    EXPECT_FALSE(map.zoneDrawn(4));
+    EXPECT_FALSE(map.zoneDrawn(5));
+    const Picture at(rig.control(ControlId::Frame1));
+    EXPECT_EQ(at(20, 80), RGB(0, 0, 192));
+    EXPECT_EQ(at(80, 80), RGB(0, 128, 128));
+    for (const auto& [x, y] : {std::pair{20, 120}, {5, 105}, {45, 145}, {150, 150}}) {
+        EXPECT_EQ(at(x, y), RGB(0, 0, 0)) << x << "," << y;
+    }
+}
+
+// The menu bar as the model gives it: four menus, their items and separators; a command
+// reaches the model.
+TEST_F(Win32Window, MenuBarIsTheModels) {
+    Rig rig;
+    rig.start();
+    HMENU bar = GetMenu(rig.hwnd());
+    ASSERT_NE(bar, nullptr);
+    const auto captionOf = [](HMENU menu, int position) {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
+        return std::wstring(text);
+    };
+    ASSERT_EQ(GetMenuItemCount(bar), 4);
+    EXPECT_EQ(captionOf(bar, 0), L"File&&Option/文件与设置"); // shown as one "&"
+    EXPECT_EQ(captionOf(bar, 1), L"Generate File/生成文件");
+    EXPECT_EQ(captionOf(bar, 2), L"Utlities/工具");
+    EXPECT_EQ(captionOf(bar, 3), L"Help/帮助");
+    HMENU file = GetSubMenu(bar, 0);
+    ASSERT_EQ(GetMenuItemCount(file), 4);
+    EXPECT_EQ(captionOf(file, 0), L"Profile/配置文件");
+    EXPECT_EQ(captionOf(file, 1), L"Key/按键");
+    EXPECT_EQ(GetMenuState(file, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    EXPECT_EQ(captionOf(file, 3), L"Reset all/重置所有选项");
+    HMENU key = GetSubMenu(file, 1);
+    ASSERT_EQ(GetMenuItemCount(key), 3);
+    EXPECT_EQ(GetMenuState(key, 1, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    EXPECT_EQ(captionOf(key, 2), L"Reload/重载 key.cfg");
+    EXPECT_EQ(GetMenuItemID(key, 2),
+              static_cast<UINT>(MainWindow::commandIdOf(CommandId::MenuReload)));
+    HMENU help = GetSubMenu(bar, 3);
+    ASSERT_EQ(GetMenuItemCount(help), 6);
+    EXPECT_EQ(captionOf(help, 5), L"关于");
+
+    rig.menu(CommandId::MenuAbout);
+    ASSERT_EQ(rig.boxes.size(), 1u);
+    EXPECT_EQ(rig.boxes[0].text.rfind(L"Trelvane beta1", 0), 0u);
+}
+
+// Tab moves through the controls in the model's order; disabled and hidden ones are passed.
+TEST_F(Win32Window, TabOrderIsTheModels) {
+    Rig rig;
+    rig.start();
+    rig.click(ControlId::Check5); // shows "R"
+    rig.click(ControlId::Check1); // enables the selector
+    std::vector<std::string> order;
+    HWND first = rig.control(ControlId::Text1);
+    HWND w = first;
+    do {
+        const int id = GetDlgCtrlID(w) - MainWindow::controlIdOf(ControlId::Frame1);
+        order.emplace_back(nameOf(static_cast<ControlId>(id)));
+        w = GetNextDlgTabItem(rig.hwnd(), w, FALSE);
+    } while (w != nullptr && w != first && order.size() < 40);
+    const std::vector<std::string> expected = {
+        "Text1",      "Option1",    "Option2",    "Check3",     "Command5",   "Check2",
+        "Command4",   "Check4",     "Command6",   "Check5",     "Command7",   "Check1",
+        "OptionG(6)", "OptionG(5)", "OptionG(4)", "OptionG(3)", "OptionG(2)", "OptionG(1)",
+        "OptionG(0)", "Command3",   "OptionG(7)",
+    };
+    EXPECT_EQ(order, expected);
+}
+
+// Closing the window, and the end of the session, release the key the shifter holds down.
+TEST_F(Win32Window, ClosingAndEndingTheSessionReleaseHeldKeys) {
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Case cases[] = {
+        {"close", WM_CLOSE, 0},
+        {"log off or shut down", WM_ENDSESSION, TRUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.start();
+        // Neutral, the gap, gear 3: gear 3's key goes down.
+        rig.tick(32767, 32767);
+        rig.tick(32767, 20000);
+        rig.tick(30000, 2000);
+        const auto gear3 = static_cast<std::uint16_t>(rig.form->shifter().keys.ScanKeyTable[3]);
+        const std::vector<RecordedEvent> pressed = rig.keys.take();
+        ASSERT_FALSE(pressed.empty());
+        ASSERT_EQ(pressed.back(), RecordedEvent::scanDown(gear3));
+        EXPECT_EQ(SendMessageW(rig.hwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
+        SendMessageW(rig.hwnd(), c.message, c.wParam, 0);
+        pump();
+        EXPECT_TRUE(rig.form->isClosed());
+        const std::vector<RecordedEvent> released = rig.keys.take();
+        EXPECT_NE(std::find(released.begin(), released.end(), RecordedEvent::scanUp(gear3)),
+                  released.end());
+        // Nothing ticks after that.
+        rig.window->tick();
+        EXPECT_TRUE(rig.keys.take().empty());
+    }
+}
+
+// Ticks that change nothing shown draw nothing.
+TEST_F(Win32Window, RestingTicksDrawNothing) {
+    Rig rig;
+    rig.start();
+    rig.tick(32767, 32767);
+    const std::uint64_t frames = rig.window->frameCount();
+    for (int i = 0; i < 200; ++i) {
+        rig.stick.push(32767, 32767);
+        rig.window->tick();
+    }
+    pump();
+    EXPECT_EQ(rig.window->frameCount(), frames);
+    EXPECT_EQ(rig.window->tickCount(), 201u);
+}
+
+// The real message loop with Timer1 for two seconds, the stick moving all the while: the
+// rate is reported, not judged (wine re-checks for a joystick now and then, and the machine
+// is shared).
+TEST_F(Win32Window, TickRateOfTheMessageLoop) {
+    Rig rig;
+    rig.start();
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        rig.stick.push(30000 + (i % 400) * 10, 32767);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int exitCode = rig.window->run(std::chrono::milliseconds(2000));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(exitCode, 0);
+    const double ticks = static_cast<double>(rig.window->tickCount());
+    const double frames = static_cast<double>(rig.window->frameCount());
+    std::printf("tick rate: %.0f ticks/s, %.0f frames/s (frame interval %lld ms), %s timer\n",
+                ticks / seconds, frames / seconds,
+                static_cast<long long>(rig.window->frameInterval().count()),
+                rig.window->highResolutionTimer() ? "high-resolution" : "normal");
+    RecordProperty("ticks_per_s", static_cast<int>(ticks / seconds));
+    EXPECT_GT(ticks, 0);
+    // The readout changed on every tick; the frames did not follow it.
+    EXPECT_LT(frames, ticks / 4);
+}
+
+} // namespace
+} // namespace trelvane::win32
