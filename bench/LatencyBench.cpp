@@ -534,7 +534,7 @@ int main(int argc, char** argv) {
     // Linux key codes of the gears: scan codes 1 to 0x58 are the same numbers.
     std::array<unsigned, 8> gearKeys{};
     for (std::size_t g = 0; g < gearKeys.size(); ++g) {
-        gearKeys[g] = form.shifter().keys.ScanKeyTable[g];
+        gearKeys[g] = static_cast<unsigned>(form.shifter().keys.ScanKeyTable[g]);
     }
     MoveDriver driver(stick, window, gearKeys, moves, seed);
     if (!driver.ok()) {

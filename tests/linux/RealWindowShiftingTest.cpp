@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, RealWindowShiftCases,
     ::testing::Values(ShiftCase{"PressAndHold", 1, {{true, kGear3}}, {{false, kGear3}}},
                       ShiftCase{"PressThenRelease", 0, {{true, kGear3}, {false, kGear3}}, {}}),
-    [](const ::testing::TestParamInfo<ShiftCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ShiftCase>& p) { return std::string(p.param.name); });
 
 TEST_F(RealWindowShiftingTest, ClosingTheWindowInGearReleasesTheKey) {
     ASSERT_NO_FATAL_FAILURE(start(1));
