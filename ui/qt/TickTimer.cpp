@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@ TickTimer::~TickTimer() {
 
 bool TickTimer::start(std::chrono::microseconds period) {
     stop();
+    // The kernel may otherwise defer a wake-up by up to 50 us to batch it with others; a
+    // 1 ms tick has no such slack to give.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     m_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd >= 0) {
         timespec now{};
