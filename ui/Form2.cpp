@@ -174,7 +174,6 @@ void Form2::timerTick() {
     if (m_closed || m_dialogs.isOpen()) {
         return;
     }
-    settleKeyOutput();
     if (!m_ticked) {
         m_ticked = true; // Label1 now shows the readout instead of its design caption
         touch(ViewArea::Readout);

@@ -141,7 +141,7 @@ private:
     };
     OutputChoice outputChoice() const;
     // Releases the keys held when the keys they were pressed with no longer apply. Run
-    // after every event, before every tick and before any dialog opens.
+    // after every event and before any dialog opens; a tick changes no setting.
     void settleKeyOutput();
 
     void setText1Now(const std::string& text);
