@@ -220,10 +220,10 @@ public:
     }
     bool ok() const { return m_fd >= 0; }
     void startAt(Nanos deadline) {
-        itimerspec spec{};
-        spec.it_value.tv_sec = static_cast<time_t>(deadline / 1000000000);
-        spec.it_value.tv_nsec = static_cast<long>(deadline % 1000000000);
-        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec deadlineAt{};
+        deadlineAt.it_value.tv_sec = static_cast<time_t>(deadline / 1000000000);
+        deadlineAt.it_value.tv_nsec = static_cast<long>(deadline % 1000000000);
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &deadlineAt, nullptr);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxKeyInjector.h"
 
 #include "platform/linux/KeyCodes.h"
+#include "ui/KeyOutputTexts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,16 +106,7 @@ void EvdevKeyInjector::reportNoKey(bool byScanCode, std::uint16_t code) {
         return;
     }
     reported.set(code);
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "&H%02X", static_cast<unsigned>(code));
-    if (byScanCode) {
-        report(std::string("Scan code ") + hex + " names no key here; it is not sent.\n扫描码" +
-               hex + "在此没有对应的按键，不会发送。");
-    } else {
-        report(std::string("Virtual-key code ") + hex +
-               " names no key here; it is not sent.\n虚拟键码" + hex +
-               "在此没有对应的按键，不会发送。");
-    }
+    report(noKeyForCodeText(byScanCode, code));
 }
 
 } // namespace trelvane

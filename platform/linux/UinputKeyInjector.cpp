@@ -1,6 +1,7 @@
 #include "platform/linux/UinputKeyInjector.h"
 
 #include "platform/linux/KeyCodes.h"
+#include "ui/KeyOutputTexts.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -101,9 +102,7 @@ bool UinputKeyInjector::emitKey(std::uint16_t key, bool down) {
     if (!m_writeFailureReported) {
         m_writeFailureReported = true;
         const std::string why = written < 0 ? std::strerror(errno) : "short write";
-        report("Writing a key event to the virtual keyboard failed (" + why +
-               "); keys may not reach the game.\n向虚拟键盘写入按键事件失败（" + why +
-               "），按键可能无法到达游戏。");
+        report(keyWriteFailedText(why));
     }
     return false;
 }

@@ -27,15 +27,16 @@ bool TickTimer::start(std::chrono::microseconds period) {
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(period).count();
-        itimerspec spec{};
-        spec.it_interval.tv_sec = static_cast<time_t>(ns / 1000000000);
-        spec.it_interval.tv_nsec = static_cast<long>(ns % 1000000000);
+        itimerspec schedule{};
+        schedule.it_interval.tv_sec = static_cast<time_t>(ns / 1000000000);
+        schedule.it_interval.tv_nsec = static_cast<long>(ns % 1000000000);
         // Deadlines at now + k * period: a late activation does not shift the next ones.
-        spec.it_value = now;
-        spec.it_value.tv_nsec += spec.it_interval.tv_nsec;
-        spec.it_value.tv_sec += spec.it_interval.tv_sec + spec.it_value.tv_nsec / 1000000000;
-        spec.it_value.tv_nsec %= 1000000000;
-        if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0) {
+        schedule.it_value = now;
+        schedule.it_value.tv_nsec += schedule.it_interval.tv_nsec;
+        schedule.it_value.tv_sec +=
+            schedule.it_interval.tv_sec + schedule.it_value.tv_nsec / 1000000000;
+        schedule.it_value.tv_nsec %= 1000000000;
+        if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &schedule, nullptr) == 0) {
             m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
             QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                              [this] { onReadable(); });

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace trelvane {
+
+// The texts of the key output's own troubles, which backends hand on: English, a line feed,
+// Chinese.
+
+// Why keys cannot go out through the first choice, the virtual keyboard (uinput).
+struct KeyOutputProblem {
+    enum class Cause { Missing, Permission, Other };
+    Cause cause = Cause::Other;
+    std::string request; // the set-up request that failed; empty when the device did not open
+    std::string error;   // the system's text for the error
+};
+
+enum class KeyOutputFallback { XServer, Nothing };
+
+// The status line: why, what goes instead, what to do.
+std::string keyOutputStatus(const KeyOutputProblem& problem, KeyOutputFallback fallback);
+// The box shown once when no key can be sent at all.
+std::string noKeyOutputMessage(const KeyOutputProblem& problem);
+
+// A code that names no key here: it is not sent.
+std::string noKeyForCodeText(bool byScanCode, std::uint16_t code);
+// A key event the virtual keyboard did not take.
+std::string keyWriteFailedText(const std::string& error);
+
+} // namespace trelvane
