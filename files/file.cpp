@@ -5,6 +5,7 @@
 #include "files/FileMessages.h"
 
 #include <array>
+#include <utility>
 
 namespace trelvane {
 
@@ -84,6 +85,103 @@ std::string codeText(std::uint32_t value) {
     return digits;
 }
 
+// The options a profile states: the five on/off and press-mode keys, those that fire the
+// interlocks first.
+enum class ProfileOption { LfsMode, AutoCentre, ReverseGear, PressMode, NeutralKey, Count };
+
+std::optional<ProfileOption> profileOption(std::string_view key) {
+    if (key == "LFSVK") {
+        return ProfileOption::LfsMode;
+    }
+    if (key == "AUTOC") {
+        return ProfileOption::AutoCentre;
+    }
+    if (key == "RGEAR") {
+        return ProfileOption::ReverseGear;
+    }
+    if (key == "PRSHD") {
+        return ProfileOption::PressMode;
+    }
+    if (key == "NGEAR") {
+        return ProfileOption::NeutralKey;
+    }
+    return std::nullopt;
+}
+
+void setOption(Shifter& shifter, ProfileOption option, bool on) {
+    switch (option) {
+    case ProfileOption::LfsMode:
+        shifter.setLfsMode(on);
+        break;
+    case ProfileOption::AutoCentre:
+        shifter.setAutoCentre(on);
+        break;
+    case ProfileOption::ReverseGear:
+        shifter.setReverseGear(on);
+        break;
+    case ProfileOption::PressMode:
+        shifter.setPressMode(on ? PressMode::PressAndHold : PressMode::PressThenRelease);
+        break;
+    case ProfileOption::NeutralKey:
+        shifter.setNeutralKey(on);
+        break;
+    case ProfileOption::Count:
+        break;
+    }
+}
+
+// Applies one profile line; the option it stated and the value, if it stated one.
+std::optional<std::pair<ProfileOption, bool>> applyProfileLineStating(SettingsContext& ctx,
+                                                                      std::string_view line) {
+    const std::optional<SettingsLine> parsed = parseSettingsLine(line);
+    if (!parsed || !parsed->value) {
+        return std::nullopt;
+    }
+    const std::string_view key = parsed->key;
+    const std::int32_t value = *parsed->value;
+    Shifter& shifter = ctx.shifter;
+
+    if (key == "DEVID") {
+        const std::optional<std::int16_t> id = toInt16(value);
+        if (id) {
+            shifter.setDeviceId(*id);
+            shifter.host().setDeviceIdText(std::to_string(*id));
+        }
+        return std::nullopt;
+    }
+    if (std::int32_t* field = zoneField(shifter.zones, key)) {
+        *field = value;
+        return std::nullopt;
+    }
+    const std::optional<bool> on = onOff(value);
+    const std::optional<ProfileOption> option = profileOption(key);
+    if (!on || !option) {
+        return std::nullopt;
+    }
+    setOption(shifter, *option, *on);
+    return std::pair{*option, *on};
+}
+
+// A profile gives back what it states. Each line acts as it is read, interlocks included;
+// then every option the file named is set once more to the last value it gave, so that an
+// interlock fired by a later line (LFSVK=1 after PRSHD=0, as the writer orders them) does
+// not undo an earlier line. Interlocks only change PressMode and NeutralKey, never an option
+// that fires one, so this second pass fires nothing; where the file is silent, the
+// interlocks' effects stay.
+void readProfile(SettingsContext& ctx, std::string_view bytes) {
+    std::array<std::optional<bool>, static_cast<std::size_t>(ProfileOption::Count)> stated{};
+    for (std::string_view line : splitSettingsLines(bytes)) {
+        if (const auto option = applyProfileLineStating(ctx, line)) {
+            stated[static_cast<std::size_t>(option->first)] = option->second;
+        }
+    }
+    for (std::size_t i = 0; i < stated.size(); ++i) {
+        if (stated[i]) {
+            setOption(ctx.shifter, static_cast<ProfileOption>(i), *stated[i]);
+        }
+    }
+}
+
 // Reads the whole file before anything is applied, so a read error leaves the settings as
 // they were.
 void readAndApply(SettingsContext& ctx, SettingsFileKind kind, const std::string& path,
@@ -94,10 +192,10 @@ void readAndApply(SettingsContext& ctx, SettingsFileKind kind, const std::string
         showOk(ctx, readErrorText(path, error));
         return;
     }
-    for (std::string_view line : splitSettingsLines(*bytes)) {
-        if (kind == SettingsFileKind::Profile) {
-            applyProfileLine(ctx, line);
-        } else {
+    if (kind == SettingsFileKind::Profile) {
+        readProfile(ctx, *bytes);
+    } else {
+        for (std::string_view line : splitSettingsLines(*bytes)) {
             applyKeyLine(ctx, line);
         }
     }
@@ -211,42 +309,7 @@ void openFileWithDialog(SettingsContext& ctx, SettingsFileKind kind) {
 }
 
 void applyProfileLine(SettingsContext& ctx, std::string_view line) {
-    const std::optional<SettingsLine> parsed = parseSettingsLine(line);
-    if (!parsed || !parsed->value) {
-        return;
-    }
-    const std::string_view key = parsed->key;
-    const std::int32_t value = *parsed->value;
-    Shifter& shifter = ctx.shifter;
-
-    if (key == "DEVID") {
-        const std::optional<std::int16_t> id = toInt16(value);
-        if (!id) {
-            return;
-        }
-        shifter.setDeviceId(*id);
-        shifter.host().setDeviceIdText(std::to_string(*id));
-        return;
-    }
-    if (std::int32_t* field = zoneField(shifter.zones, key)) {
-        *field = value;
-        return;
-    }
-    const std::optional<bool> on = onOff(value);
-    if (!on) {
-        return;
-    }
-    if (key == "PRSHD") {
-        shifter.setPressMode(*on ? PressMode::PressAndHold : PressMode::PressThenRelease);
-    } else if (key == "AUTOC") {
-        shifter.setAutoCentre(*on);
-    } else if (key == "LFSVK") {
-        shifter.setLfsMode(*on);
-    } else if (key == "NGEAR") {
-        shifter.setNeutralKey(*on);
-    } else if (key == "RGEAR") {
-        shifter.setReverseGear(*on);
-    }
+    applyProfileLineStating(ctx, line);
 }
 
 void applyKeyLine(SettingsContext& ctx, std::string_view line) {

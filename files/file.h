@@ -42,6 +42,8 @@ bool loadFromAppFolder(SettingsContext& ctx, SettingsFileKind kind, bool silent)
 // Asks for a file with the open dialog and reads it; a cancel does nothing.
 void openFileWithDialog(SettingsContext& ctx, SettingsFileKind kind);
 
+// One line with the interlocks it fires. A whole profile read by the two functions above
+// ends with every option the file states at the last value it gives.
 void applyProfileLine(SettingsContext& ctx, std::string_view line);
 void applyKeyLine(SettingsContext& ctx, std::string_view line);
 

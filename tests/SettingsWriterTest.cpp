@@ -61,8 +61,8 @@ TEST(SaveProfile, CancelWritesNothing) {
     EXPECT_EQ(f.dialogs.messageTexts().size(), 0u);
 }
 
-// Reading a saved profile back restores the device id and all 32 zone values; the options
-// too, where no interlock fires while reading.
+// Reading a saved profile back restores the device id, all 32 zone values and every option,
+// though LFSVK=1 comes after PRSHD=0 and fires the LFS interlock as it is read.
 TEST(SaveProfile, ReadingTheSavedFileBackRestoresTheState) {
     const std::vector<std::function<void(Shifter&)>> states = {
         setNegativeState,
@@ -98,10 +98,9 @@ TEST(SaveProfile, ReadingTheSavedFileBackRestoresTheState) {
         EXPECT_EQ(got.AutoCentre, want.AutoCentre);
         EXPECT_EQ(got.LfsMode, want.LfsMode);
         EXPECT_EQ(got.ReverseGear, want.ReverseGear);
-        if (!want.LfsMode) {
-            EXPECT_EQ(got.PressMode, want.PressMode);
-            EXPECT_EQ(got.NeutralKey, want.NeutralKey);
-        }
+        EXPECT_EQ(got.PressMode, want.PressMode);
+        EXPECT_EQ(got.NeutralKey, want.NeutralKey);
+        EXPECT_EQ(got.NeutralKeyEnabled, want.NeutralKeyEnabled);
     }
 }
 
