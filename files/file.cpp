@@ -17,6 +17,22 @@ constexpr std::size_t kShortestLine = kKeyLength + 2;
 
 const char* const kOptionsUpdatedText = "Interface options updated.\r界面选项已更新。";
 
+// The reasons the file layers give in their own words, in Chinese, after the path: "：" and
+// the reason; a reason from the system, in English only, gives "，".
+std::string chineseReason(const std::string& reason) {
+    static constexpr std::pair<const char*, const char*> kReasons[] = {
+        {kFolderReason, "它是文件夹，不是文件。"},
+        {kLinkLoopReason, "符号链接层数过多。"},
+        {kNotRegularReason, "它不是普通文件。"},
+    };
+    for (const auto& [english, chinese] : kReasons) {
+        if (reason == english) {
+            return std::string("：") + chinese;
+        }
+    }
+    return "，";
+}
+
 std::string fileNameOf(SettingsFileKind kind) {
     return kind == SettingsFileKind::Profile ? "default.cfg" : "key.cfg";
 }
@@ -213,12 +229,19 @@ void readAndApply(SettingsContext& ctx, SettingsFileKind kind, const std::string
 
 std::string readErrorText(const std::string& path, const std::string& reason) {
     return "Cannot read the file " + path + ": " + reason + " Nothing was changed.\r无法读取文件 " +
-           path + "，未做任何更改。";
+           path + chineseReason(reason) + "未做任何更改。";
 }
 
 std::string writeErrorText(const std::string& path, const std::string& reason) {
     return "Cannot write the file " + path + ": " + reason +
-           " Nothing was written.\r无法写入文件 " + path + "，未写入任何内容。";
+           " Nothing was written.\r无法写入文件 " + path + chineseReason(reason) +
+           "未写入任何内容。";
+}
+
+std::string notFoundText(const std::string& name, const std::string& path) {
+    return name + " was not found: " + path +
+           ". Nothing was changed; Generate File/生成文件 makes one.\r未找到 " + name + "：" +
+           path + "，未做任何更改；可用“生成文件”生成。";
 }
 
 bool writeSettingsFile(SettingsContext& ctx, const std::string& path, std::string_view bytes) {
@@ -292,6 +315,9 @@ std::optional<SettingsLine> parseSettingsLine(std::string_view line) {
 bool loadFromAppFolder(SettingsContext& ctx, SettingsFileKind kind, bool silent) {
     const std::string path = ctx.files.join(ctx.appFolder, fileNameOf(kind));
     if (!ctx.files.exists(path)) {
+        if (!silent) {
+            showOk(ctx, notFoundText(fileNameOf(kind), path));
+        }
         return false;
     }
     // A file that is there but cannot be read is reported, and still counts as found, so

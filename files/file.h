@@ -37,7 +37,9 @@ struct SettingsLine {
 };
 std::optional<SettingsLine> parseSettingsLine(std::string_view line);
 
-// Reads default.cfg or key.cfg from the program's folder; false when there is none.
+// Reads default.cfg or key.cfg from the program's folder; false when there is none, which
+// only a call that is not silent reports. Something there that cannot be read is reported
+// and counts as found.
 bool loadFromAppFolder(SettingsContext& ctx, SettingsFileKind kind, bool silent);
 // Asks for a file with the open dialog and reads it; a cancel does nothing.
 void openFileWithDialog(SettingsContext& ctx, SettingsFileKind kind);

@@ -488,8 +488,12 @@ TEST_F(Form2Test, FileCommands) {
     EXPECT_EQ(dialogs.messageTexts().size(), 0u);
     files.files.erase("/app/key.cfg");
     clear();
-    form->menu(CommandId::MenuReload); // missing: nothing
-    EXPECT_TRUE(dialogs.records.empty());
+    form->menu(CommandId::MenuReload); // missing: said so
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        (std::vector<std::string>{"key.cfg was not found: /app/key.cfg. Nothing was "
+                                  "changed; Generate File/生成文件 makes one.\r未找到 "
+                                  "key.cfg：/app/key.cfg，未做任何更改；可用“生成文件”生成。"}));
     EXPECT_FALSE(commandFromName("MenuFile")); // a submenu is no command
 }
 
