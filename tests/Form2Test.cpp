@@ -702,7 +702,7 @@ public:
         return d;
     }
     std::string openFile(const std::string&) override { return {}; }
-    std::string saveFile(const std::string&) override { return {}; }
+    std::string saveFile(const std::string&, const std::string&) override { return {}; }
     Form2* form = nullptr;
 };
 

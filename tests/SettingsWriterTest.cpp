@@ -39,7 +39,8 @@ TEST(ProfileText, MatchesTheExpectedBytes) {
 TEST(SaveProfile, WritesThePickedPathWholeAndShowsNothing) {
     SettingsFixture f;
     setNegativeState(f.shifter);
-    // A longer file already there leaves no trace; a name without extension stays as typed.
+    // A longer file already there leaves no trace; the path the dialog returns is used as it
+    // is (the dialog is asked to add .cfg to a name typed without extension).
     f.files.files["/elsewhere/mine"] = std::string(5000, 'x');
     f.dialogs.paths.push_back("/elsewhere/mine");
     const Observed before = Observed::of(f);
@@ -51,6 +52,7 @@ TEST(SaveProfile, WritesThePickedPathWholeAndShowsNothing) {
     ASSERT_EQ(f.dialogs.records.size(), 1u);
     EXPECT_EQ(f.dialogs.records[0].kind, DialogRecord::Kind::Save);
     EXPECT_EQ(f.dialogs.records[0].filter, "(*.cfg)|*.cfg|(*.*)|*.*");
+    EXPECT_EQ(f.dialogs.records[0].defaultExtension, "cfg");
     expectSame(Observed::of(f), before);
 }
 
