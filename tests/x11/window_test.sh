@@ -128,14 +128,19 @@ else
     fail "no window for the SIGTERM case"
 fi
 
-# 3. First start without a folder: ~/.config/trelvane is made, the first start-up question
-#    comes before the window, and SIGINT in the middle ends it with status 0, writing nothing.
+# 3. First start without a folder: ~/.config/trelvane is made, ~/.config too, both for the
+#    user alone whatever the umask; the first start-up question comes before the window, and
+#    SIGINT in the middle ends it with status 0, writing nothing.
+umask 022
 home="$work/home"
 mkdir -p "$home"
 HOME="$home" XDG_CONFIG_HOME="" start_app
 if wait_window "Trelvane" >/dev/null; then
     [ -d "$home/.config/trelvane" ] && pass "the default folder ~/.config/trelvane is created" ||
         fail "no ~/.config/trelvane"
+    modes="$(stat -c %a "$home/.config") $(stat -c %a "$home/.config/trelvane")"
+    [ "$modes" = "700 700" ] && pass "~/.config and ~/.config/trelvane are made with mode 700" ||
+        fail "~/.config and ~/.config/trelvane made with modes $modes"
     xdotool search --name "^Trelvane beta1\$" >/dev/null 2>&1 &&
         fail "the main window is shown before the start-up questions"
     kill -INT "$app"
@@ -146,6 +151,24 @@ if wait_window "Trelvane" >/dev/null; then
         fail "files written: $(ls "$home/.config/trelvane")"
 else
     fail "no start-up question box"
+fi
+
+# 3c. $XDG_CONFIG_HOME/trelvane where XDG_CONFIG_HOME is not there yet: the folders made are
+#     the user's alone, the folder that was there keeps its mode.
+mkdir -p "$work/xdg" && chmod 755 "$work/xdg"
+HOME="$home" XDG_CONFIG_HOME="$work/xdg/a/config" start_app
+if wait_window "Trelvane" >/dev/null; then
+    modes=""
+    for d in xdg xdg/a xdg/a/config xdg/a/config/trelvane; do
+        modes="$modes $(stat -c %a "$work/$d" 2>/dev/null || echo none)"
+    done
+    [ "$modes" = " 755 700 700 700" ] &&
+        pass "the missing folders of XDG_CONFIG_HOME are made with mode 700" ||
+        fail "xdg, a, config, trelvane have modes$modes"
+    kill -TERM "$app"
+    wait_exit
+else
+    fail "no start-up question box with XDG_CONFIG_HOME"
 fi
 
 # 3b. Enter answers the first start-up question with its default, Yes, although the device-id
