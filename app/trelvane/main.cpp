@@ -2,8 +2,11 @@
 #include "app/trelvane/AppFolder.h"
 #include "app/trelvane/Backends.h"
 #include "app/trelvane/SignalPipe.h"
+#include "platform/linux/InstanceLock.h"
 #include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
+#include "ui/ProgramTexts.h"
+#include "ui/ShellText.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
@@ -123,6 +126,21 @@ int main(int argc, char** argv) {
         std::cerr << g_qtStartMessages;
     }
     QApplication::setApplicationName(QStringLiteral("trelvane"));
+
+    // One copy per user: a second one would read the same stick and send every key twice.
+    // It says so on standard error and, as it is mostly started from a menu, in a box.
+    const InstanceLock instance("trelvane.lock");
+    if (instance.state() == InstanceLock::State::HeldByAnother) {
+        std::cerr << "trelvane: " << displayText(kAlreadyRunningMessage) << '\n';
+        QtDialogs dialogs;
+        dialogs.messageBox(kAlreadyRunningMessage, MessageButtons::Ok, MessageAnswer::Ok);
+        return 1;
+    }
+    if (instance.state() == InstanceLock::State::Unavailable) {
+        std::cerr << "trelvane: whether another copy is running cannot be told: "
+                  << instance.problem() << "\n"
+                  << "trelvane：无法确定是否已有另一个副本在运行：" << instance.problem() << "\n";
+    }
 
     InputBackends backends = chooseInputBackends();
     for (const std::string& line : backends.chosen) {

@@ -2,8 +2,10 @@
 // portable: its folder, where default.cfg and key.cfg live, is the folder of trelvane.exe.
 #include "files/Dialogs.h"
 #include "platform/windows/WinBackends.h"
+#include "platform/windows/WinInstanceLock.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
+#include "ui/ProgramTexts.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/WideText.h"
 #include "ui/win32/Win32Dialogs.h"
@@ -83,8 +85,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     controls.dwICC = ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
 
-    WindowsBackends backends = makeWindowsBackends();
+    // One copy per session: a second one would read the same stick and send every key twice.
     win32::Win32Dialogs dialogs;
+    const WinInstanceLock instance(L"Trelvane.Window");
+    if (instance.heldByAnother()) {
+        dialogs.messageBox(kAlreadyRunningMessage, MessageButtons::Ok, MessageAnswer::Ok);
+        return 1;
+    }
+
+    WindowsBackends backends = makeWindowsBackends();
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
                              *backends.files, *backends.desktop, folder});
     win32::MainWindow window(form);
