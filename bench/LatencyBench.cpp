@@ -479,7 +479,7 @@ int main(int argc, char** argv) {
     SDL_JoystickSetVirtualAxis(stick, 1, static_cast<Sint16>(kNeutral.y - 32768));
 
     // The key output and where its keys arrive.
-    std::unique_ptr<LinuxKeyInjector> keys;
+    std::unique_ptr<KeyInjector> keys;
     std::unique_ptr<KeySink> sink;
     if (injectorName == "xtest") {
         auto xtest = std::make_unique<XTestKeyInjector>();
@@ -498,8 +498,7 @@ int main(int argc, char** argv) {
         keys = std::make_unique<UinputKeyInjector>(fds[1], std::make_unique<AcceptingControl>());
         sink = std::make_unique<PipeSink>(fds[0]);
     }
-    SleepWaiter sleeper;
-    FlushingWaiter waiter(*keys, sleeper);
+    SleepWaiter waiter;
 
     // The window as the program builds it, on a profile that names the virtual stick.
     MemoryFileAccess files;
@@ -508,18 +507,13 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     NullDesktop desktop;
     Form2 form(Form2Services{reader, *keys, waiter, dialogs, files, desktop, "/bench"});
-    LinuxKeyInjector& injector = *keys;
-    // The program flushes after each tick; the bench then notes when the tick ended.
+    // A tick sends what it asked for at its end; the bench then notes when the tick ended.
     std::function<void()> tickEnded;
-    MainWindow window(form, ShellOptions{[&injector, &tickEnded] {
-                          injector.flush();
+    MainWindow window(form, ShellOptions{[&tickEnded] {
                           if (tickEnded) {
                               tickEnded();
                           }
                       }});
-    const auto beforeSleep = QObject::connect(QAbstractEventDispatcher::instance(),
-                                              &QAbstractEventDispatcher::aboutToBlock,
-                                              [&injector] { injector.flush(); });
     form.load();
     if (form.isClosed()) {
         return 1;
@@ -571,7 +565,6 @@ int main(int argc, char** argv) {
     const double activations = static_cast<double>(window.tickTimer().activations());
     tickEnded = nullptr;
     window.close();
-    QObject::disconnect(beforeSleep);
     if (!started || status != 0) {
         std::fprintf(stderr, "latency_bench: the bench window could not take the focus\n");
         return 1;

@@ -130,7 +130,6 @@ void BM_TickInNeutralThroughUinput(benchmark::State& state) {
     const std::size_t before = allocations();
     for (auto _ : state) {
         tick.tick();
-        keys->flush();
     }
     state.counters["allocs/op"] =
         static_cast<double>(allocations() - before) / static_cast<double>(state.iterations());

@@ -35,16 +35,35 @@ public:
     virtual bool read(std::int16_t deviceId, StickSample& sample) = 0;
 };
 
-// Puts synthetic key events into the input of the focused application.
+// Puts synthetic key events into the input of the focused application. It only emits:
+// which keys are down is known to the key output alone.
 class KeyInjector {
 public:
     virtual ~KeyInjector() = default;
     virtual bool isAvailable() const = 0;
-    // One event, as SendInput with a count of one.
-    virtual void sendInput(const KeyboardInput& input) = 0;
-    // One event, as keybd_event.
-    virtual void keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                            std::uintptr_t extraInfo) = 0;
+    // One event, as SendInput with a count of one; false when it did not go out.
+    virtual bool sendInput(const KeyboardInput& input) = 0;
+    // Sends what sendInput queued: called after each batch of events and before each wait.
+    virtual void flush() {}
+};
+
+// Hears every key operation the engine asks for, before the key output drops those that
+// would change nothing (a key-up for a key that is up, a key-down for a key that is down).
+class KeyRequestObserver {
+public:
+    virtual ~KeyRequestObserver() = default;
+    virtual void keyRequested(const KeyboardInput& input) = 0;
+};
+
+// Hears the key output's troubles, so that the window can say them.
+class KeyOutputListener {
+public:
+    virtual ~KeyOutputListener() = default;
+    // A key that the system itself acts on (power, sleep, wake, the Windows keys) was asked
+    // for and left out; told once for each code.
+    virtual void systemKeyLeftOut(const KeyboardInput& input) = 0;
+    // Keys stopped going out (true) or go out again (false); told on each change.
+    virtual void keysBlocked(bool blocked) = 0;
 };
 
 // Blocks the one thread for a number of milliseconds.

@@ -128,6 +128,133 @@ TEST_F(Form2ShellTest, DestroyingTheWindowClosesIt) {
     EXPECT_EQ(keys.take(), (Events{E::scanUp(8)}));
 }
 
+TEST_F(Form2ShellTest, NoKeyStaysDownWhileABoxOrDialogIsOpen) {
+    const struct {
+        const char* name;
+        std::function<void(Form2Test&)> open;
+    } rows[] = {
+        {"a help box", [](Form2Test& t) { t.form->click(ControlId::Command4); }},
+        {"the open dialog", [](Form2Test& t) { t.form->menu(CommandId::MenuOpen); }},
+        {"the save dialog", [](Form2Test& t) { t.form->menu(CommandId::MenuSave); }},
+        {"the About box", [](Form2Test& t) { t.form->menu(CommandId::MenuAbout); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        engageGear3();
+        clear();
+        // The dialog sees the key output as it stands while it is open.
+        bool heldWhileOpen = true;
+        dialogs.onRecord = [&](const DialogRecord&) {
+            heldWhileOpen = form->keyOutput().anyKeyHeld();
+        };
+        row.open(*this);
+        dialogs.onRecord = nullptr;
+        EXPECT_FALSE(heldWhileOpen);
+        EXPECT_EQ(keys.take(), (Events{E::scanUp(8)}));
+        const ShiftLatch& latch = form->shifter().latch;
+        EXPECT_EQ(latch.InsideZone, kFalse);
+        EXPECT_EQ(latch.FromNeutral, kTrue);
+        // The stick, still in gear 3, is taken as at start-up: gear 3 goes down again.
+        tick(30000, 2000);
+        EXPECT_EQ(keys.take(), (Events{E::scanDown(8)}));
+    }
+}
+
+TEST_F(Form2ShellTest, TheWindowSaysWhenTheStickCannotBeRead) {
+    start();
+    engageGear3();
+    EXPECT_TRUE(form->notices().empty());
+    const auto before = form->revisions()[ViewArea::Notices];
+    stick.pushFailure();
+    form->timerTick();
+    EXPECT_EQ(form->notices(),
+              (std::vector<std::string>{"Joystick 0 cannot be read: no gear key is held / "
+                                        "无法读取摇杆 0：不按住任何档位键"}));
+    EXPECT_NE(form->revisions()[ViewArea::Notices], before);
+    form->setText1("4"); // another stick that cannot be read either
+    stick.pushFailure();
+    form->timerTick();
+    ASSERT_EQ(form->notices().size(), 1u);
+    EXPECT_EQ(form->notices()[0].rfind("Joystick 4 cannot be read", 0), 0u);
+    const auto lost = form->revisions()[ViewArea::Notices];
+    stick.pushFailure();
+    form->timerTick();
+    EXPECT_EQ(form->revisions()[ViewArea::Notices], lost) << "said once";
+    tick(kMid, kMid);
+    EXPECT_TRUE(form->notices().empty());
+}
+
+TEST_F(Form2ShellTest, ASystemKeyIsNeverSentAndTheWindowSaysSo) {
+    files.files["/app/default.cfg"] = "//profile\r\n";
+    files.files["/app/key.cfg"] = "DXGG3=&HE05E  //power\r\nLFSG3=&H5F  //sleep\r\n";
+    start(false);
+    engageGear3();
+    EXPECT_TRUE(keys.sent.empty()) << "nothing reaches the system";
+    EXPECT_EQ(keys.events.back(), E::scanDown(0xE05E)) << "the engine asked for it";
+    EXPECT_EQ(form->notices(),
+              (std::vector<std::string>{
+                  "Not sent: scan code 0xE05E is a system key (power, sleep, wake or Windows "
+                  "key) / 未发送：扫描码 0xE05E 是系统按键（电源、睡眠、唤醒或 Windows 键）"}));
+    form->click(ControlId::Check2); // LFS: the sleep key by virtual-key code
+    tick(kMid, kMid);
+    tick(kMid, 20000);
+    tick(30000, 2000);
+    EXPECT_TRUE(keys.sent.empty());
+    ASSERT_EQ(form->notices().size(), 1u);
+    EXPECT_NE(form->notices()[0].find("virtual-key code 0x5F"), std::string::npos);
+}
+
+TEST_F(Form2ShellTest, KeysThatCannotBeSentAreSaidAndTheirKeyUpsTriedAgain) {
+    start();
+    engageGear3();
+    keys.failSends = true;
+    tick(kMid, 20000);
+    tick(kMid, kMid); // neutral: gear 3's key-up does not go out
+    EXPECT_TRUE(form->keyOutput().isScanKeyHeld(8));
+    ASSERT_EQ(form->notices().size(), 1u);
+    EXPECT_EQ(form->notices()[0].rfind("Keys cannot be sent", 0), 0u);
+    keys.failSends = false;
+    keys.sent.clear();
+    tick(kMid, kMid);
+    EXPECT_EQ(keys.sent, (std::vector<KeyboardInput>{E::scanUp(8).input}));
+    EXPECT_TRUE(form->notices().empty());
+}
+
+TEST_F(Form2ShellTest, ADragKeepsEveryZoneWithinTheStickTravel) {
+    const struct {
+        const char* name;
+        bool reverse;
+        int zone;
+        std::uint32_t grabX, grabY; // where button 1 is pressed
+        std::uint32_t toX, toY;     // where the zone is dragged
+        Zone expected;
+    } rows[] = {
+        {"zone 7 to the left edge", true, 7, 52000, 58000, 0, 58000, Zone{5000, 0, 60500, 55500}},
+        {"zone 1 to (0, 0)", false, 1, 2000, 2000, 0, 0, Zone{45535, 0, 5000, 0}},
+        {"zone 5 to the top right corner", false, 5, 63000, 2000, 65535, 0,
+         Zone{65535, 20000, 5000, 0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        if (row.reverse) {
+            form->click(ControlId::Check5);
+        }
+        form->click(ControlId::Check1);
+        tick(row.grabX, row.grabY);
+        // The stick moves in small steps, and the zone follows it.
+        for (int step = 0; step <= 20; ++step) {
+            const auto along = [step](std::uint32_t from, std::uint32_t to) {
+                return static_cast<std::uint32_t>(from + (std::int64_t{to} - from) * step / 20);
+            };
+            tick(along(row.grabX, row.toX), along(row.grabY, row.toY), kButton1);
+        }
+        EXPECT_EQ(zone(row.zone), row.expected);
+        EXPECT_TRUE(control(row.zone == 7 ? "Label_G(7)" : "Label_G(1)").visible);
+    }
+}
+
 // A driver that scribbles over the record and then reports failure.
 class ScribblingStickReader final : public StickReader {
 public:
@@ -148,7 +275,7 @@ TEST_F(Form2ShellTest, AFailedReadLeavesTheSampleAndRunsNoEditing) {
     files.files["/app/default.cfg"] = "//profile\r\n";
     files.files["/app/key.cfg"] = "//keys\r\n";
     ScribblingStickReader reader;
-    Form2 window(Form2Services{reader, keys, keys, dialogs, files, desktop, "/app"});
+    Form2 window(Form2Services{reader, keys, keys, dialogs, files, desktop, "/app", &keys});
     window.load();
     window.click(ControlId::Check1); // editing on
     const ZoneTable zones = window.shifter().zones;

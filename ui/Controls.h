@@ -38,6 +38,7 @@ enum class ViewArea : std::uint8_t {
     Options,    // the option controls and their enabled states, Text1 and Check1
     Selector,   // OptionG(0) to OptionG(7): enabled, selected, shown
     Window,     // caption and height
+    Notices,    // the status lines beside the design: the stick, the key output
     Static,     // never changes after the window is built
 };
 constexpr std::size_t kViewAreaCount = static_cast<std::size_t>(ViewArea::Static);

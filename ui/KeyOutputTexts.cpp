@@ -99,4 +99,28 @@ std::string keyWriteFailedText(const std::string& error) {
            "），按键可能无法到达游戏。";
 }
 
+std::string stickCannotBeReadText(std::int16_t deviceId) {
+    const std::string id = std::to_string(deviceId);
+    return "Joystick " + id + " cannot be read: no gear key is held / 无法读取摇杆 " + id +
+           "：不按住任何档位键";
+}
+
+std::string systemKeyLeftOutText(const KeyboardInput& input) {
+    char code[32];
+    const bool byScanCode = (input.dwFlags & keyevent::ScanCode) != 0;
+    std::snprintf(code, sizeof code, byScanCode ? "scan code 0x%04X" : "virtual-key code 0x%02X",
+                  byScanCode ? input.wScan : input.wVk);
+    char chinese[32];
+    std::snprintf(chinese, sizeof chinese, byScanCode ? "扫描码 0x%04X" : "虚拟键码 0x%02X",
+                  byScanCode ? input.wScan : input.wVk);
+    return std::string("Not sent: ") + code +
+           " is a system key (power, sleep, wake or Windows key) / 未发送：" + chinese +
+           " 是系统按键（电源、睡眠、唤醒或 Windows 键）";
+}
+
+std::string keysBlockedText() {
+    return "Keys cannot be sent to the program in front (run as administrator, or a secure "
+           "screen) / 无法向前台程序发送按键（以管理员身份运行，或处于安全桌面）";
+}
+
 } // namespace trelvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Interfaces.h"
+
 #include <cstdint>
 #include <string>
 
@@ -27,5 +29,14 @@ std::string noKeyOutputMessage(const KeyOutputProblem& problem);
 std::string noKeyForCodeText(bool byScanCode, std::uint16_t code);
 // A key event the virtual keyboard did not take.
 std::string keyWriteFailedText(const std::string& error);
+
+// Status lines of the window, "English / Chinese" on one line.
+// The joystick with this device id gives no reading.
+std::string stickCannotBeReadText(std::int16_t deviceId);
+// A gear asked for a key that the system acts on; it was not sent.
+std::string systemKeyLeftOutText(const KeyboardInput& input);
+// Key events do not go out (on Windows: a program run as administrator is in front, or the
+// secure desktop is shown).
+std::string keysBlockedText();
 
 } // namespace trelvane

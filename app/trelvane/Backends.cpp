@@ -26,11 +26,7 @@ InputBackends chooseInputBackends() {
     b.chosen.push_back(std::string("key output / 按键输出: ") + names[static_cast<int>(keys.kind)]);
     b.status = keys.status;
     b.message = keys.message;
-    LinuxKeyInjector& injector = *keys.injector;
-    auto sleeper = std::make_shared<SleepWaiter>();
-    b.waiter = std::make_unique<FlushingWaiter>(injector, *sleeper);
-    b.keepAlive = sleeper;
-    b.flush = [&injector] { injector.flush(); };
+    b.waiter = std::make_unique<SleepWaiter>();
     b.keys = std::move(keys.injector);
     return b;
 }

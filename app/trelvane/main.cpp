@@ -136,14 +136,8 @@ int main(int argc, char** argv) {
     QtDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
                              desktop, folder});
-    dialogs.setBeforeOpen(backends.flush);
-    MainWindow window(form, ShellOptions{backends.flush});
+    MainWindow window(form);
     window.setBackendStatus(backends.status);
-    // Keys that clicks and commands send between ticks go out before the loop sleeps.
-    if (backends.flush) {
-        QObject::connect(QAbstractEventDispatcher::instance(),
-                         &QAbstractEventDispatcher::aboutToBlock, backends.flush);
-    }
 
     // SIGINT, SIGTERM and SIGHUP close the window as the user would, from the event loop.
     SignalPipe signalPipe({SIGINT, SIGTERM, SIGHUP}, [&](int) {

@@ -1,6 +1,7 @@
 #include "platform/linux/KeyOutputFactory.h"
 
 #include "platform/linux/XTestKeyInjector.h"
+#include "platform/null/NullBackends.h"
 #include "ui/KeyOutputTexts.h"
 
 #include <fcntl.h>
@@ -67,7 +68,7 @@ LinuxKeyOutput makeLinuxKeyInjector(ReportSink report, const KeyOutputSystem& sy
         return out;
     }
     out.kind = LinuxKeyOutput::Kind::Null;
-    out.injector = std::make_unique<NullLinuxKeyInjector>();
+    out.injector = std::make_unique<NullKeyInjector>();
     out.status = keyOutputStatus(problem, KeyOutputFallback::Nothing);
     out.message = noKeyOutputMessage(problem);
     return out;

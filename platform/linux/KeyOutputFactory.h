@@ -14,7 +14,7 @@ struct LinuxKeyOutput {
     enum class Kind { Uinput, XTest, Null };
     Kind kind = Kind::Null;
     // Never null; with Kind::Null it drops every event.
-    std::unique_ptr<LinuxKeyInjector> injector;
+    std::unique_ptr<KeyInjector> injector;
     // Empty when uinput works. Otherwise why it does not, what the program does instead
     // and what to do, English, a line feed, Chinese: for the window's status line and
     // standard error.
@@ -42,10 +42,8 @@ struct KeyOutputSystem {
 // (default: standard error).
 //
 // The program prints `status` on standard error and shows it in the window's status
-// line, shows `message` in a message box, hands the window the injector and a
-// FlushingWaiter around its waiter, and calls flush() after every tick (and whenever the
-// event loop is about to sleep, for the keys that commands send between ticks). The
-// window is closed before the injector goes; the injector releases what is left.
+// line, shows `message` in a message box and hands the window the injector. The window's
+// key output releases every key before the injector goes.
 LinuxKeyOutput makeLinuxKeyInjector(ReportSink report = {},
                                     const KeyOutputSystem& system = KeyOutputSystem{});
 

@@ -54,7 +54,7 @@ UinputKeyInjector::UinputKeyInjector(int fd, std::unique_ptr<UinputControl> cont
     if (!step("UI_SET_EVBIT", m_control->setEventBit(m_fd, EV_KEY))) {
         return;
     }
-    for (std::uint16_t key : linuxKeysOfTables()) {
+    for (std::uint16_t key : deviceKeys()) {
         if (!step("UI_SET_KEYBIT", m_control->setKeyBit(m_fd, key))) {
             return;
         }
@@ -70,15 +70,19 @@ UinputKeyInjector::UinputKeyInjector(int fd, std::unique_ptr<UinputControl> cont
 }
 
 UinputKeyInjector::~UinputKeyInjector() {
+    // Destroying the device releases whatever it still holds, for every reader.
     if (m_created) {
-        releaseAll();
         m_control->destroy(m_fd);
     }
     ::close(m_fd);
 }
 
+std::span<const std::uint16_t> UinputKeyInjector::deviceKeys() {
+    return linuxKeysWithoutSystemKeys();
+}
+
 bool UinputKeyInjector::canSend(std::uint16_t key) const {
-    const auto keys = linuxKeysOfTables();
+    const auto keys = deviceKeys();
     return std::binary_search(keys.begin(), keys.end(), key);
 }
 

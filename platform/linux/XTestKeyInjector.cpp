@@ -1,5 +1,7 @@
 #include "platform/linux/XTestKeyInjector.h"
 
+#include "platform/linux/KeyCodes.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -38,7 +40,6 @@ XTestKeyInjector::XTestKeyInjector(const std::string& displayName, ReportSink re
 
 XTestKeyInjector::~XTestKeyInjector() {
     if (m_display != nullptr) {
-        releaseAll();
         XSync(m_display, False);
         XCloseDisplay(m_display);
     }
@@ -49,7 +50,7 @@ bool XTestKeyInjector::canSend(std::uint16_t key) const {
         return true; // nothing goes out anyway; no code is to blame
     }
     const int keycode = key + kXKeycodeOffset;
-    return keycode >= m_minKeycode && keycode <= m_maxKeycode;
+    return keycode >= m_minKeycode && keycode <= m_maxKeycode && !isLinuxSystemKey(key);
 }
 
 bool XTestKeyInjector::emitKey(std::uint16_t key, bool down) {

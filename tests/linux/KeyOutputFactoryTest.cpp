@@ -115,7 +115,6 @@ TEST(KeyOutputFactoryTest, WithoutUinputAndWithoutXNoKeyIsSent) {
         down.dwFlags = 8;
         out.injector->sendInput(down);
         out.injector->flush();
-        out.injector->releaseAll();
         for (const char* part : c.statusHolds) {
             EXPECT_NE(out.status.find(part), std::string::npos) << part << " in " << out.status;
         }

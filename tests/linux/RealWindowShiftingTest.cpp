@@ -97,10 +97,7 @@ protected:
         form = std::make_unique<Form2>(
             Form2Services{reader, keys, waiter, dialogs, files, desktop,
                           QDir(folder.path()).absolutePath().toStdString()});
-        window = std::make_unique<MainWindow>(*form, ShellOptions{[this] { keys.flush(); }});
-        beforeSleep =
-            QObject::connect(QAbstractEventDispatcher::instance(),
-                             &QAbstractEventDispatcher::aboutToBlock, [this] { keys.flush(); });
+        window = std::make_unique<MainWindow>(*form);
         form->load();
         ASSERT_FALSE(form->isClosed());
         dialogs.setParent(window.get());
@@ -108,7 +105,6 @@ protected:
         window->show();
         ASSERT_TRUE(window->startTicking()) << "Timer1 fell back to a QTimer";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // The keys of the start-up (the device-id field's Tab) have gone out by now.
         QTest::qWait(200);
 
         focused = std::make_unique<FocusedWindow>();
@@ -125,9 +121,6 @@ protected:
             }
             QTest::qWait(20);
             window.reset();
-        }
-        if (beforeSleep) {
-            QObject::disconnect(beforeSleep);
         }
         form.reset();
         if (stick != nullptr) {
@@ -178,15 +171,13 @@ protected:
 
     SdlStickReader reader;
     XTestKeyInjector keys;
-    SleepWaiter sleeper;
-    FlushingWaiter waiter{keys, sleeper};
+    SleepWaiter waiter;
     QtDialogs dialogs;
     StdFileAccess files;
     QtDesktop desktop;
     QTemporaryDir folder;
     std::unique_ptr<Form2> form;
     std::unique_ptr<MainWindow> window;
-    QMetaObject::Connection beforeSleep;
     std::unique_ptr<FocusedWindow> focused;
     int stickIndex = -1;
     SDL_Joystick* stick = nullptr;

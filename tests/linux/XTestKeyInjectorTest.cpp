@@ -1,6 +1,7 @@
 // Runs under Xvfb (with-xvfb.sh): DISPLAY is an X server with XTEST, and
 // TRELVANE_NO_XTEST_DISPLAY one without it.
 #include "platform/linux/XTestKeyInjector.h"
+#include "engine/Module_sendInput.h"
 #include "platform/linux/KeyOutputFactory.h"
 
 #include "tests/linux/FocusedWindow.h"
@@ -45,10 +46,6 @@ TEST_F(XTestKeyInjectorTest, KeysReachTheFocusedWindowAsXKeycodes) {
          {input(0, 0xE01D, 8), input(0, 0xE01D, 10)},
          {{true, 105}, {false, 105}}},
         {"F24", {input(0x87, 0, 1), input(0x87, 0, 2)}, {{true, 202}, {false, 202}}},
-        {"key-ups of keys not held go nowhere",
-         {input(0, 0x0A, 10), input(0, 0x09, 10), input(0, 0x2E, 10), input(0, 0x04, 8),
-          input(0, 0x04, 8), input(0, 0x04, 10)},
-         {{true, 12}, {false, 12}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,14 +60,6 @@ TEST_F(XTestKeyInjectorTest, KeysReachTheFocusedWindowAsXKeycodes) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(XTestKeyInjectorTest, TheTabKeystroke) {
-    XTestKeyInjector keys({}, sink);
-    keys.keybdEvent(9, 0, 1, 0);
-    keys.keybdEvent(9, 0, 3, 0);
-    keys.flush();
-    EXPECT_EQ(window.keys(2), (std::vector<XKey>{{true, 23}, {false, 23}}));
-}
-
 TEST_F(XTestKeyInjectorTest, NothingGoesOutBeforeTheFlush) {
     XTestKeyInjector keys({}, sink);
     keys.sendInput(input(0, 0x02, 8));
@@ -82,30 +71,34 @@ TEST_F(XTestKeyInjectorTest, NothingGoesOutBeforeTheFlush) {
     EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, 10}}));
 }
 
-TEST_F(XTestKeyInjectorTest, TheFlushingWaiterSendsTheKeyDownBeforeTheWait) {
-    struct CountingWaiter final : Waiter {
-        void wait(std::uint32_t) override { ++waits; }
-        int waits = 0;
-    } inner;
+TEST_F(XTestKeyInjectorTest, TheKeyDownOfAPressThenReleaseGoesOutBeforeTheWait) {
+    struct WatchingWaiter final : Waiter {
+        void wait(std::uint32_t) override { seen = window->keys(1); }
+        FocusedWindow* window = nullptr;
+        std::vector<XKey> seen;
+    } waiter;
+    waiter.window = &window;
     XTestKeyInjector keys({}, sink);
-    FlushingWaiter waiter(keys, inner);
-    keys.sendInput(input(0, 0x0B, 8));
-    waiter.wait(50);
-    EXPECT_EQ(inner.waits, 1);
-    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{true, 19}}));
-    keys.releaseAll();
+    ShifterSettings settings;
+    settings.PressMode = PressMode::PressThenRelease;
+    KeyOutput output(settings, keys, waiter);
+    output.pressScanKey(0x0B);
+    EXPECT_EQ(waiter.seen, (std::vector<XKey>{{true, 19}}));
     EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, 19}}));
 }
 
-TEST_F(XTestKeyInjectorTest, HeldKeysComeUpWhenTheInjectorGoes) {
-    {
-        XTestKeyInjector keys({}, sink);
-        keys.sendInput(input(0, 0x2E, 8));
-        keys.sendInput(input('3', 0, 1));
-        keys.flush();
-        EXPECT_EQ(window.keys(2), (std::vector<XKey>{{true, 54}, {true, 12}}));
+TEST_F(XTestKeyInjectorTest, SystemKeysAreNotSent) {
+    XTestKeyInjector keys({}, sink);
+    for (const KeyboardInput& e : {input(0, 0xE05E, 8), input(0x5F, 0, 1), input(0x5B, 0, 1)}) {
+        EXPECT_TRUE(keys.sendInput(e));
     }
-    EXPECT_EQ(window.keys(2), (std::vector<XKey>{{false, 12}, {false, 54}}));
+    keys.sendInput(input(0, 0x02, 8));
+    keys.flush();
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{true, 10}})) << "only the key 1";
+    EXPECT_EQ(reports.size(), 3u);
+    keys.sendInput(input(0, 0x02, 10));
+    keys.flush();
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, 10}}));
 }
 
 TEST(XTestServerTest, AServerWithoutXTestIsRefused) {

@@ -124,7 +124,7 @@ struct Rig {
             files.files["/app/key.cfg"] = readData("key.cfg");
         }
         form = std::make_unique<Form2>(
-            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app"});
+            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app", &keys});
         window = std::make_unique<MainWindow>(*form);
     }
     void start() {

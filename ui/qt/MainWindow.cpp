@@ -63,13 +63,26 @@ MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
         buildMenu(menuBar()->addMenu(QString::fromStdString(toolkitMenuCaption(top.caption))), top);
     }
     buildTabOrder();
+    m_form.setFocusNextHandler([this] { focusNext(); });
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] { syncView(); });
     syncView();
     applyWindowSize();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    m_form.setFocusNextHandler({});
+}
+
+void MainWindow::focusNext() {
+    // Before the window is shown nothing has the focus yet: the control after the device-id
+    // field takes it when the window appears.
+    if (!isVisible()) {
+        m_focusNextOnShow = true;
+        return;
+    }
+    focusNextChild();
+}
 
 void MainWindow::buildControls() {
     for (const ControlLayout& l : formLayout()) {
@@ -259,6 +272,9 @@ void MainWindow::applyArea(ViewArea area) {
         setWindowTitle(QString::fromStdString(m_form.caption()));
         applyWindowSize();
         break;
+    case ViewArea::Notices:
+        showNotices();
+        return;
     default:
         break;
     }
@@ -348,27 +364,54 @@ void MainWindow::applyWindowSize() {
 }
 
 void MainWindow::setBackendStatus(const std::string& text) {
-    m_statusShown = !text.empty();
-    if (!m_statusShown) {
-        if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-            bar->hide();
+    m_form.setBackendNotice(text);
+    syncView();
+}
+
+void MainWindow::showNotices() {
+    const std::vector<std::string> notices = m_form.notices();
+    QString text;
+    for (const std::string& n : notices) {
+        if (!text.isEmpty()) {
+            text += QLatin1Char('\n');
         }
-    } else {
-        auto* label = new QLabel(QString::fromStdString(text), statusBar());
-        // One line per language; the whole text, remedy included, in the tooltip and on
-        // standard error.
-        label->setWordWrap(false);
-        label->setFont(font());
-        label->setToolTip(label->text());
-        statusBar()->setSizeGripEnabled(false);
-        statusBar()->addWidget(label, 1);
-        statusBar()->show();
+        text += QString::fromStdString(n);
     }
-    applyWindowSize();
+    const bool shown = !text.isEmpty();
+    if (shown && m_status == nullptr) {
+        m_status = new QLabel(statusBar());
+        m_status->setObjectName(QStringLiteral("notices"));
+        // One line per notice; the whole text in the tooltip.
+        m_status->setWordWrap(false);
+        m_status->setFont(font());
+        statusBar()->setSizeGripEnabled(false);
+        statusBar()->addWidget(m_status, 1);
+    }
+    if (m_status != nullptr) {
+        m_status->setText(text);
+        m_status->setToolTip(text);
+    }
+    if (shown != m_statusShown) {
+        m_statusShown = shown;
+        if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            bar->setVisible(shown);
+        }
+        applyWindowSize();
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (m_focusNextOnShow) {
+        m_focusNextOnShow = false;
+        QWidget* field = m_widgets[indexOf(ControlId::Text1)];
+        QWidget* next = field->nextInFocusChain();
+        while (next != field && ((next->focusPolicy() & Qt::TabFocus) == 0 || !next->isEnabled() ||
+                                 !next->isVisibleTo(this))) {
+            next = next->nextInFocusChain();
+        }
+        next->setFocus(Qt::TabFocusReason);
+    }
     if (const QScreen* s = screen(); s != nullptr && s->refreshRate() > 1.0) {
         m_frameInterval =
             std::chrono::milliseconds(static_cast<int>(std::ceil(1000.0 / s->refreshRate())));

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMenu;
 
 namespace trelvane {
@@ -20,7 +21,7 @@ namespace trelvane {
 class ZoneMapWidget;
 
 struct ShellOptions {
-    // Run after every tick, for instance to flush the key events the tick produced.
+    // Run after every tick (the latency bench notes when the tick ended).
     std::function<void()> afterTick;
 };
 
@@ -43,8 +44,9 @@ public:
     void tick();
     // Redraws now every area whose revision changed since the last drawing.
     void syncView();
-    // Shows why a backend cannot be used in a status line at the foot of the window, over
-    // the part of the client area that the design leaves below its controls; empty hides it.
+    // Hands the model why a backend cannot be used; the model's notices are shown in a
+    // status line at the foot of the window, over the part of the client area that the
+    // design leaves below its controls, and hidden while there are none.
     void setBackendStatus(const std::string& text);
     // Sizes the window so that its outer height, frame and menu bar included, is the
     // model's window height.
@@ -76,6 +78,9 @@ private:
     void afterUserEvent();
     void userClicked(ControlId id);
     void userEdited(const QString& text);
+    void showNotices();
+    // The device-id rule's move of the focus to the next control.
+    void focusNext();
 
     Form2& m_form;
     ShellOptions m_options;
@@ -92,6 +97,8 @@ private:
     bool m_everDrawn = false;
     QMargins m_appliedFrame;
     bool m_statusShown = false;
+    QLabel* m_status = nullptr;
+    bool m_focusNextOnShow = false;
     std::uint64_t m_ticks = 0;
     std::uint64_t m_frames = 0;
 };
