@@ -123,13 +123,12 @@ TEST(WinStickReader, WithoutAJoystickEveryReadFailsAndNoKeyIsSent) {
     EXPECT_FALSE(output.anyKeyHeld());
     // A marker after the ticks: whatever they had sent would arrive before it.
     KeyboardInput marker;
-    marker.wScan = 0x2E;
+    marker.wScan = 0x7E;
     marker.dwFlags = keyevent::ScanCode | keyevent::KeyUp;
-    marker.dwExtraInfo = 0x7E57;
     keys.sendInput(marker);
     const std::vector<wintest::SeenKey> seen = hook.waitFor(1);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].extraInfo, 0x7E57u);
+    EXPECT_EQ(seen[0].scanCode, 0x7Eu);
 }
 
 } // namespace

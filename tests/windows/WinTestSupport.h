@@ -79,11 +79,14 @@ struct SeenKey {
 };
 
 // A low-level keyboard hook on a thread of its own, which pumps its messages as the hook
-// needs. It keeps the injected key events it sees and lets none of them through, so that a
-// run on a real desktop types into no window.
+// needs. It keeps the injected key events it sees and, unless told to pass them on, lets
+// none of them through, so that a run on a real desktop types into no window.
 class KeyboardHook {
 public:
-    KeyboardHook() {
+    enum class Injected { Swallow, PassOn };
+
+    explicit KeyboardHook(Injected injected = Injected::Swallow)
+        : m_passOn(injected == Injected::PassOn) {
         m_thread = std::thread([this] { run(); });
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_state != State::Starting; });
@@ -113,7 +116,9 @@ private:
             if ((key->flags & LLKHF_INJECTED) != 0) {
                 s_current->record(
                     SeenKey{message, key->vkCode, key->scanCode, key->flags, key->dwExtraInfo});
-                return 1;
+                if (!s_current->m_passOn) {
+                    return 1;
+                }
             }
         }
         return CallNextHookEx(nullptr, code, message, data);
@@ -147,6 +152,7 @@ private:
     }
 
     static inline KeyboardHook* s_current = nullptr;
+    bool m_passOn = false;
     std::thread m_thread;
     DWORD m_threadId = 0;
     std::mutex m_mutex;

@@ -1,5 +1,6 @@
 #include "ui/win32/MainWindow.h"
 
+#include "platform/windows/WinKeyInjector.h"
 #include "ui/ShellText.h"
 #include "ui/win32/WideText.h"
 #include "ui/win32/ZoneMapControl.h"
@@ -167,6 +168,29 @@ int tabKeyOf(ControlId id) {
     return INT_MAX;
 }
 
+// A key event of this program's own output. No control of the window acts on one: the gear
+// key would type into the focused field. The key still goes out to the system.
+bool isOwnKey(const MSG& msg) {
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return static_cast<std::uintptr_t>(GetMessageExtraInfo()) == WinKeyInjector::kInjectedTag;
+    default:
+        return false;
+    }
+}
+
+// The loops that the system runs for the window (message boxes, file dialogs, menus, moving)
+// pass each message through the thread's message filter first: our own keys end there.
+LRESULT CALLBACK ownKeyFilter(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && isOwnKey(*reinterpret_cast<const MSG*>(lParam))) {
+        return TRUE;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 } // namespace
 
 MainWindow::MainWindow(Form2& form) : m_form(form) {
@@ -198,9 +222,15 @@ MainWindow::MainWindow(Form2& form) : m_form(form) {
     relayout();
     syncView();
     measureFrameInterval();
+    m_keyFilter = SetWindowsHookExW(WH_MSGFILTER, &ownKeyFilter, nullptr, GetCurrentThreadId());
+    m_form.setFocusNextHandler([this] { focusNext(); });
 }
 
 MainWindow::~MainWindow() {
+    m_form.setFocusNextHandler({});
+    if (m_keyFilter != nullptr) {
+        UnhookWindowsHookEx(m_keyFilter);
+    }
     if (m_hwnd != nullptr) {
         DestroyWindow(m_hwnd);
     }
@@ -360,7 +390,50 @@ void MainWindow::show(int showCommand) {
     ShowWindow(m_hwnd, showCommand);
     UpdateWindow(m_hwnd);
     measureFrameInterval();
-    focusFirstControl();
+    if (m_focusNextOnShow) {
+        // The device-id rule ran during start-up: the control after the field takes the focus.
+        m_focusNextOnShow = false;
+        moveFocusAfter(m_controls[indexOf(ControlId::Text1)]);
+    } else {
+        focusFirstControl();
+    }
+}
+
+void MainWindow::focusNext() {
+    if (m_hwnd == nullptr) {
+        return;
+    }
+    // Before the window is shown nothing in it has the focus yet.
+    if (!IsWindowVisible(m_hwnd)) {
+        m_focusNextOnShow = true;
+        return;
+    }
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(m_hwnd, focus)) {
+        moveFocusAfter(focus);
+    } else if (m_lastFocus != nullptr && IsWindow(m_lastFocus) && IsChild(m_hwnd, m_lastFocus)) {
+        // Another program is active: the move shows when the user comes back.
+        if (HWND next = GetNextDlgTabItem(m_hwnd, m_lastFocus, FALSE); next != nullptr) {
+            m_lastFocus = next;
+        }
+    }
+}
+
+// Where Tab would take the focus from `from`: the next tab stop that is shown and enabled;
+// an edit box that takes it has its text selected, as Tab leaves it.
+void MainWindow::moveFocusAfter(HWND from) {
+    HWND next = GetNextDlgTabItem(m_hwnd, from, FALSE);
+    if (next == nullptr) {
+        return;
+    }
+    // An option button that takes the focus tells its parent it was clicked: the move
+    // changes no setting.
+    m_movingFocus = true;
+    SetFocus(next);
+    m_movingFocus = false;
+    if ((SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        SendMessageW(next, EM_SETSEL, 0, -1);
+    }
 }
 
 void MainWindow::focusFirstControl() {
@@ -416,7 +489,8 @@ int MainWindow::run(std::optional<std::chrono::milliseconds> limit) {
                 exitCode = static_cast<int>(msg.wParam);
                 break;
             }
-            if (m_hwnd == nullptr || !IsDialogMessageW(m_hwnd, &msg)) {
+            // A key of our own output is dropped before TranslateMessage: no character either.
+            if (!isOwnKey(msg) && (m_hwnd == nullptr || !IsDialogMessageW(m_hwnd, &msg))) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
@@ -651,7 +725,7 @@ void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
         if (!m_settingText) {
             userEdited();
         }
-    } else if (isButton(kind) && code == BN_CLICKED) {
+    } else if (isButton(kind) && code == BN_CLICKED && !m_movingFocus) {
         userClicked(controlId);
     }
 }

@@ -95,6 +95,9 @@ private:
     void releaseKeys();
     void measureFrameInterval();
     void focusFirstControl();
+    // The device-id rule's move of the focus to the next control.
+    void focusNext();
+    void moveFocusAfter(HWND from);
 
     Form2& m_form;
     std::function<void()> m_afterTick;
@@ -119,6 +122,9 @@ private:
     bool m_closed = false;
     int m_modalLoops = 0;
     HWND m_lastFocus = nullptr;
+    bool m_focusNextOnShow = false;
+    bool m_movingFocus = false;
+    HHOOK m_keyFilter = nullptr;
     std::uint64_t m_ticks = 0;
     std::uint64_t m_frames = 0;
 };
