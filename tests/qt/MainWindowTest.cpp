@@ -469,8 +469,8 @@ void MainWindowTest::typedDeviceIdReachesTheModel() {
     QCOMPARE(edit->text(), shown);
     QCOMPARE(QString::fromStdString(rig.form->text1()), shown);
     QCOMPARE(int(rig.form->shifter().settings().DeviceId), deviceId);
-    // The device-id rule ran: Tab keystrokes went to the key output.
-    QVERIFY(!rig.keys.events.empty());
+    // The device-id rule ran and moved the focus on, without a keystroke.
+    QVERIFY(rig.keys.sent.empty());
 }
 
 void MainWindowTest::zoneEditingSelectorAndWindowHeight() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Form2.h"
+#include "ui/ViewSync.h"
 #include "ui/qt/TickTimer.h"
 
 #include <QMainWindow>
@@ -59,8 +60,8 @@ public:
     QAction* actionOf(CommandId id) const { return m_actions[indexOf(id)]; }
     std::uint64_t tickCount() const { return m_ticks; }
     // Drawings of changed areas so far.
-    std::uint64_t frameCount() const { return m_frames; }
-    std::chrono::milliseconds frameInterval() const { return m_frameInterval; }
+    std::uint64_t frameCount() const { return m_sync.frameCount(); }
+    std::chrono::milliseconds frameInterval() const { return m_sync.frameInterval(); }
     const TickTimer& tickTimer() const { return m_timer; }
 
 protected:
@@ -91,16 +92,12 @@ private:
     std::array<std::vector<ControlId>, kViewAreaCount> m_areaControls;
     TickTimer m_timer;
     QTimer m_frameTimer;
-    std::chrono::milliseconds m_frameInterval{17};
-    std::chrono::steady_clock::time_point m_lastFrame{};
-    ViewRevisions m_drawn;
-    bool m_everDrawn = false;
+    ViewSync m_sync;
     QMargins m_appliedFrame;
     bool m_statusShown = false;
     QLabel* m_status = nullptr;
     bool m_focusNextOnShow = false;
     std::uint64_t m_ticks = 0;
-    std::uint64_t m_frames = 0;
 };
 
 } // namespace trelvane
