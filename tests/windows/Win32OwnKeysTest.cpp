@@ -5,6 +5,7 @@
 #include "tests/windows/Win32Rig.h"
 #include "tests/windows/WinTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -122,6 +123,76 @@ TEST_F(Win32OwnKeys, AShiftLeavesTheFocusedFieldAsItWas) {
         EXPECT_EQ(hook.waitFor(2).size(), 2u);
         EXPECT_EQ(textOf(edit), text);
     }
+}
+
+// SendInput as a stand-in: it keeps every record and passes it on to the system unless
+// `refuseSends` is set.
+std::atomic<bool> refuseSends = false;
+std::vector<INPUT> sendAttempts;
+UINT WINAPI refusingSendInput(UINT count, LPINPUT inputs, int size) {
+    sendAttempts.insert(sendAttempts.end(), inputs, inputs + count);
+    return refuseSends ? 0 : SendInput(count, inputs, size);
+}
+
+std::size_t keyUpAttempts(WORD scan) {
+    return static_cast<std::size_t>(
+        std::count_if(sendAttempts.begin(), sendAttempts.end(), [scan](const INPUT& i) {
+            return i.ki.wScan == scan && (i.ki.dwFlags & KEYEVENTF_KEYUP) != 0;
+        }));
+}
+
+// The system refuses the key-up of gear 3 (an elevated program came to the front): the key
+// stays recorded as down, each tick tries it again, the window says once that keys cannot be
+// sent; when the system takes it, it goes out once and the line goes.
+TEST_F(Win32OwnKeys, AKeyUpThatDidNotGoOutIsTriedAgainAndTheWindowSaysSoOnce) {
+    refuseSends = false;
+    sendAttempts.clear();
+    WinKeyInjector keys(&refusingSendInput);
+    Rig rig(true, &keys);
+    rig.start();
+    const auto gear3 = static_cast<WORD>(rig.form->shifter().keys.ScanKeyTable[3]);
+    const std::wstring blocked = L"Keys cannot be sent — details / 无法发送按键 — 详情";
+    const auto blockedLines = [&] {
+        int count = 0;
+        for (std::size_t i = 0;; ++i) {
+            HWND w = GetDlgItem(rig.hwnd(), MainWindow::statusLineIdOf(i));
+            if (w == nullptr) {
+                return count;
+            }
+            count += textOf(w) == blocked ? 1 : 0;
+        }
+    };
+    KeyboardHook hook;
+    ASSERT_TRUE(hook.installed());
+    rig.tick(32767, 32767);
+    rig.tick(32767, 20000);
+    rig.tick(30000, 2000);
+    ASSERT_TRUE(rig.form->keyOutput().isScanKeyHeld(gear3));
+    ASSERT_EQ(hook.waitFor(1).size(), 1u);
+
+    refuseSends = true;
+    std::size_t attempts = 0;
+    for (int tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE(tick);
+        rig.tick(32767, 32767);
+        EXPECT_GT(keyUpAttempts(gear3), attempts);
+        attempts = keyUpAttempts(gear3);
+        EXPECT_TRUE(rig.form->keyOutput().isScanKeyHeld(gear3));
+        EXPECT_EQ(blockedLines(), 1);
+    }
+
+    refuseSends = false;
+    rig.tick(32767, 32767);
+    EXPECT_GT(keyUpAttempts(gear3), attempts);
+    attempts = keyUpAttempts(gear3);
+    EXPECT_FALSE(rig.form->keyOutput().anyKeyHeld());
+    EXPECT_EQ(blockedLines(), 0);
+    rig.tick(32767, 32767);
+    EXPECT_EQ(keyUpAttempts(gear3), attempts);
+    const std::vector<SeenKey> seen = hook.waitFor(2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].message, static_cast<WPARAM>(WM_KEYUP));
+    EXPECT_EQ(seen[1].scanCode, gear3);
 }
 
 // A message box runs the system's loop, not the window's: a key of ours that is still on

@@ -739,6 +739,118 @@ TEST_F(Win32Window, ClosingAndEndingTheSessionReleaseHeldKeys) {
     }
 }
 
+// The status lines the window shows: each a static control of its own.
+std::vector<HWND> statusLines(const Rig& rig) {
+    std::vector<HWND> lines;
+    for (std::size_t i = 0;; ++i) {
+        HWND w = GetDlgItem(rig.hwnd(), MainWindow::statusLineIdOf(i));
+        if (w == nullptr) {
+            return lines;
+        }
+        lines.push_back(w);
+    }
+}
+
+std::vector<std::wstring> statusTexts(const Rig& rig) {
+    std::vector<std::wstring> texts;
+    for (HWND w : statusLines(rig)) {
+        texts.push_back(textOf(w));
+    }
+    return texts;
+}
+
+// The model's status lines lie at the foot of the client area, one line each, over the
+// design, and the window keeps the model's outer size; they follow the model as sticks come
+// and go, keys stop and start going out, and the device id changes. A click on a line opens
+// its details.
+TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
+    Rig rig;
+    rig.stick.sticks = std::vector<StickInfo>{{0, "Wheel"}, {2, "Stick"}};
+    rig.start();
+    const std::wstring wheel = L"Joystick 0: Wheel / 摇杆 0：Wheel";
+    const std::wstring blocked = L"Keys cannot be sent — details / 无法发送按键 — 详情";
+    const auto gear3 = [&] {
+        rig.tick(32767, 32767);
+        rig.tick(32767, 20000);
+        rig.tick(30000, 2000);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::wstring> lines;
+    };
+    const Step steps[] = {
+        {"at start: the stick the device id reads", [] {}, {wheel}},
+        {"keys refused, on several ticks: said once",
+         [&] {
+             rig.keys.failSends = true;
+             gear3();
+             rig.tick(30000, 2000);
+             rig.tick(32767, 32767);
+         },
+         {wheel, blocked}},
+        {"keys go out again",
+         [&] {
+             rig.keys.failSends = false;
+             gear3();
+             rig.tick(32767, 32767);
+         },
+         {wheel}},
+        {"the wheel unplugged",
+         [&] {
+             rig.stick.plug({{2, "Stick"}});
+             rig.tick(32767, 32767);
+         },
+         {L"No joystick 0; connected: 2 Stick / 没有摇杆 0；已连接：2 Stick"}},
+        {"the device id of the stick typed",
+         [&] {
+             SetWindowTextW(rig.control(ControlId::Text1), L"2");
+             pump();
+         },
+         {L"Joystick 2: Stick / 摇杆 2：Stick"}},
+    };
+    RECT client{};
+    GetClientRect(rig.hwnd(), &client);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        rig.window->syncView();
+        pump();
+        EXPECT_EQ(statusTexts(rig), s.lines);
+        const SIZE outer = outerSize(rig.hwnd());
+        EXPECT_EQ(outer.cx, 574);
+        EXPECT_EQ(outer.cy, 436);
+        // Stacked upwards from the foot of the client area, one line of text each, on top
+        // of the design's controls.
+        int bottom = client.bottom;
+        const std::vector<HWND> lines = statusLines(rig);
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            const RECT r = placeIn(rig.hwnd(), *line);
+            EXPECT_EQ(r.bottom, bottom);
+            EXPECT_GE(r.bottom - r.top, 13);
+            EXPECT_LT(r.bottom - r.top, 26);
+            EXPECT_GE(r.left, 0);
+            EXPECT_LE(r.right, client.right);
+            EXPECT_TRUE(IsWindowVisible(*line));
+            const POINT inside{r.left + 2, r.top + (r.bottom - r.top) / 2};
+            EXPECT_EQ(ChildWindowFromPointEx(rig.hwnd(), inside, CWP_SKIPINVISIBLE), *line);
+            bottom = r.top;
+        }
+    }
+
+    // A click on the line opens the model's box with the whole text.
+    const std::vector<HWND> lines = statusLines(rig);
+    ASSERT_EQ(lines.size(), 1u);
+    rig.boxes.clear();
+    SendMessageW(lines[0], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageW(lines[0], WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    pump();
+    ASSERT_EQ(rig.boxes.size(), 1u);
+    EXPECT_EQ(rig.boxes[0].flags, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(rig.boxes[0].owner, rig.hwnd());
+    EXPECT_EQ(rig.boxes[0].text.rfind(L"Device ID 2 chooses the joystick to read.", 0), 0u);
+}
+
 // Ticks that change nothing shown draw nothing.
 TEST_F(Win32Window, RestingTicksDrawNothing) {
     Rig rig;

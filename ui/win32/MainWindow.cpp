@@ -45,7 +45,7 @@ unsigned dpiOf(HWND hwnd) {
 }
 
 // The system's message font, in the design's size at `dpi`.
-HFONT createFont(unsigned dpi) {
+HFONT createFont(unsigned dpi, bool underlined = false) {
     using SystemParametersInfoForDpiFunction = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
     static const auto forDpi =
         user32Function<SystemParametersInfoForDpiFunction>("SystemParametersInfoForDpi");
@@ -63,6 +63,7 @@ HFONT createFont(unsigned dpi) {
     }
     font.lfHeight = -MulDiv(kDesignPointSize, static_cast<int>(dpi), 72);
     font.lfWidth = 0;
+    font.lfUnderline = underlined ? TRUE : FALSE;
     return CreateFontIndirectW(&font);
 }
 
@@ -241,8 +242,10 @@ MainWindow::~MainWindow() {
             brush = nullptr;
         }
     }
-    if (m_font != nullptr) {
-        DeleteObject(m_font);
+    for (HFONT font : {m_font, m_linkFont}) {
+        if (font != nullptr) {
+            DeleteObject(font);
+        }
     }
 }
 
@@ -268,7 +271,10 @@ void MainWindow::buildMenu(HMENU menu, const MenuItem& item) {
 
 void MainWindow::makeFont() {
     HFONT old = m_font;
+    HFONT oldLink = m_linkFont;
     m_font = createFont(m_dpi);
+    // A status line that opens its details is underlined, as a link.
+    m_linkFont = createFont(m_dpi, true);
     for (HWND w : m_controls) {
         if (w != nullptr) {
             SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
@@ -280,8 +286,22 @@ void MainWindow::makeFont() {
     if (m_map) {
         m_map->setFont(m_font);
     }
-    if (old != nullptr) {
-        DeleteObject(old);
+    for (const ShownStatusLine& line : m_statusLines) {
+        SendMessageW(line.hwnd, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(line.details ? m_linkFont : m_font), FALSE);
+    }
+    // A status line is one line of the font with a little room above and below.
+    HDC dc = GetDC(m_hwnd);
+    HGDIOBJ previous = SelectObject(dc, m_font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(m_hwnd, dc);
+    m_statusLineHeight = metrics.tmHeight + MulDiv(4, static_cast<int>(m_dpi), 96);
+    for (HFONT font : {old, oldLink}) {
+        if (font != nullptr) {
+            DeleteObject(font);
+        }
     }
 }
 
@@ -552,6 +572,9 @@ void MainWindow::applyArea(ViewArea area) {
         SetWindowTextW(m_hwnd, wide(m_form.caption()).c_str());
         applyWindowSize();
         break;
+    case ViewArea::Notices:
+        showStatusLines();
+        break;
     default:
         break;
     }
@@ -650,6 +673,63 @@ void MainWindow::applyWindowSize() {
     }
 }
 
+void MainWindow::showStatusLines() {
+    const std::vector<StatusLine> lines = m_form.statusLines();
+    while (m_statusLines.size() > lines.size()) {
+        DestroyWindow(m_statusLines.back().hwnd);
+        m_statusLines.pop_back();
+    }
+    while (m_statusLines.size() < lines.size()) {
+        const auto id =
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(statusLineIdOf(m_statusLines.size())));
+        // One line each, cut with an ellipsis rather than wrapped; clicks reach the window.
+        HWND w = CreateWindowExW(0, L"STATIC", L"",
+                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_LEFTNOWORDWRAP |
+                                     SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY | SS_ENDELLIPSIS,
+                                 0, 0, 0, 0, m_hwnd, id, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+        m_statusLines.push_back(ShownStatusLine{w, {}, false});
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ShownStatusLine& shown = m_statusLines[i];
+        std::wstring text = wide(lines[i].text);
+        const bool details = !lines[i].details.empty();
+        if (text != shown.text) {
+            SetWindowTextW(shown.hwnd, text.c_str());
+            shown.text = std::move(text);
+        }
+        if (details != shown.details) {
+            shown.details = details;
+            SendMessageW(shown.hwnd, WM_SETFONT,
+                         reinterpret_cast<WPARAM>(details ? m_linkFont : m_font), TRUE);
+        }
+    }
+    placeStatusLines();
+}
+
+// The status lines lie at the foot of the client area, over whatever part of the design is
+// there; the window keeps the outer height the model gives it.
+void MainWindow::placeStatusLines() {
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    const int margin = pixels(120, m_dpi);
+    int top = client.bottom - static_cast<int>(m_statusLines.size()) * m_statusLineHeight;
+    for (const ShownStatusLine& line : m_statusLines) {
+        SetWindowPos(line.hwnd, HWND_TOP, margin, top, client.right - 2 * margin,
+                     m_statusLineHeight, SWP_NOACTIVATE);
+        top += m_statusLineHeight;
+    }
+}
+
+std::optional<std::size_t> MainWindow::statusLineIndexOf(HWND w) const {
+    for (std::size_t i = 0; i < m_statusLines.size(); ++i) {
+        if (m_statusLines[i].hwnd == w) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 void MainWindow::measureFrameInterval() {
     HMONITOR monitor = MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTONEAREST);
     MONITORINFOEXW info{};
@@ -691,6 +771,13 @@ void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
         const int command = id - kFirstCommandId;
         if (command >= 0 && command < static_cast<int>(kCommandCount)) {
             m_form.menu(static_cast<CommandId>(command));
+            syncView();
+        }
+        return;
+    }
+    if (const auto line = statusLineIndexOf(reinterpret_cast<HWND>(lParam))) {
+        if (code == STN_CLICKED && m_statusLines[*line].details) {
+            m_form.showStatusDetails(*line);
             syncView();
         }
         return;
@@ -833,6 +920,16 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_SYSCOLORCHANGE:
         InvalidateRect(m_hwnd, nullptr, TRUE);
+        break;
+    case WM_SIZE:
+        placeStatusLines();
+        break;
+    case WM_SETCURSOR:
+        if (const auto line = statusLineIndexOf(reinterpret_cast<HWND>(wParam));
+            line && m_statusLines[*line].details && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
         break;
     case WM_CLOSE:
         closeWindow();
