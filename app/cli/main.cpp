@@ -43,10 +43,6 @@ int tell(const std::string& text, const trelvane::StandardStreams& closed) {
 }
 
 // Paths are UTF-8 on every system.
-std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 std::string utf8Of(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
@@ -84,7 +80,7 @@ int main(int argc, char** argv) {
     if (folder.empty()) {
         folder = utf8Of(std::filesystem::current_path(ec));
     }
-    if (!std::filesystem::is_directory(pathOf(folder), ec)) {
+    if (!trelvane::isFolder(folder)) {
         std::cerr << "trelvane-cli: " << folder << " is not a folder\n";
         return 2;
     }
