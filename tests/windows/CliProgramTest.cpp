@@ -65,7 +65,8 @@ DWORD runCli(const std::wstring& arguments, HANDLE errors) {
     return status;
 }
 
-// What the console's screen buffer shows, one line per row without its trailing blanks.
+// What the console's screen buffer shows: its rows without their trailing blanks, a full row
+// running on into the next as a line wrapped at the buffer's width does.
 std::wstring screenText(HANDLE console) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(console, &info)) {
@@ -79,8 +80,11 @@ std::wstring screenText(HANDLE console) {
                                     COORD{0, y}, &read);
         const std::wstring_view shown(row.data(), read);
         const std::size_t end = shown.find_last_not_of(L' ');
-        if (end != std::wstring_view::npos) {
-            text.append(shown.substr(0, end + 1));
+        if (end == std::wstring_view::npos) {
+            continue;
+        }
+        text.append(shown.substr(0, end + 1));
+        if (end + 1 < row.size()) {
             text.push_back(L'\n');
         }
     }
