@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Interfaces.h"
+#include "ui/WakeSource.h"
 
 #include <memory>
 #include <string>
@@ -12,6 +13,9 @@ namespace trelvane {
 // be told about them.
 struct InputBackends {
     std::unique_ptr<StickReader> stick;
+    // Makes the window tick the moment the stick reports; null when the joystick backend
+    // has none.
+    std::unique_ptr<WakeSource> wake;
     std::unique_ptr<KeyInjector> keys;
     // The wait of press-then-release.
     std::unique_ptr<Waiter> waiter;

@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
     QtDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
                              desktop, folder});
-    MainWindow window(form);
+    ShellOptions shellOptions;
+    shellOptions.wake = backends.wake.get();
+    MainWindow window(form, shellOptions);
     window.setBackendStatus(backends.status);
 
     // SIGINT, SIGTERM and SIGHUP close the window as the user would, from the event loop.

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -204,13 +205,15 @@ void MainWindow::buildTabOrder() {
     }
 }
 
-bool MainWindow::startTicking() {
-    return m_timer.start(std::chrono::milliseconds(Form2::kTimerIntervalMs));
+bool MainWindow::startTicking(std::chrono::microseconds period) {
+    return m_timer.start(period);
 }
 
 void MainWindow::stopTicking() {
     m_timer.stop();
     m_frameTimer.stop();
+    m_wakeNotifier.reset();
+    m_wakeFd = -1;
 }
 
 void MainWindow::tick() {
@@ -219,7 +222,33 @@ void MainWindow::tick() {
     if (m_options.afterTick) {
         m_options.afterTick();
     }
+    followWake();
     scheduleFrame();
+}
+
+void MainWindow::followWake() {
+    if (m_options.wake == nullptr || m_form.isClosed() || !m_timer.isActive()) {
+        return;
+    }
+    const int fd = m_options.wake->follow(m_form.shifter().settings().DeviceId);
+    if (fd == m_wakeFd) {
+        return;
+    }
+    m_wakeNotifier.reset();
+    m_wakeFd = fd;
+    if (fd >= 0) {
+        m_wakeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(m_wakeNotifier.get(), &QSocketNotifier::activated, this, [this] { onWake(); });
+    }
+}
+
+void MainWindow::onWake() {
+    if (!m_options.wake->drain()) {
+        // The stick went away: its node is no longer watched; the next tick follows the next.
+        m_wakeNotifier.reset();
+        m_wakeFd = -1;
+    }
+    tick();
 }
 
 void MainWindow::scheduleFrame() {
@@ -323,6 +352,7 @@ void MainWindow::userEdited(const QString& text) {
 }
 
 void MainWindow::afterUserEvent() {
+    followWake(); // the device id may have changed
     syncView();
 }
 

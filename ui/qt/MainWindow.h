@@ -2,6 +2,7 @@
 
 #include "ui/Form2.h"
 #include "ui/ViewSync.h"
+#include "ui/WakeSource.h"
 #include "ui/qt/TickTimer.h"
 
 #include <QMainWindow>
@@ -11,10 +12,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
 class QLabel;
+class QSocketNotifier;
 class QMenu;
 
 namespace trelvane {
@@ -24,6 +27,8 @@ class ZoneMapWidget;
 struct ShellOptions {
     // Run after every tick (the latency bench notes when the tick ended).
     std::function<void()> afterTick;
+    // Runs a tick the moment the stick reports, besides Timer1's. May be null.
+    WakeSource* wake = nullptr;
 };
 
 // The main window drawn with Qt Widgets from the window model Form2: it builds the
@@ -37,8 +42,10 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
     ~MainWindow() override;
 
-    // Starts Timer1; false when it fell back to a QTimer.
-    bool startTicking();
+    // Starts Timer1; false when it fell back to a QTimer. Tests hold it still with a long
+    // period.
+    bool startTicking(
+        std::chrono::microseconds period = std::chrono::milliseconds(Form2::kTimerIntervalMs));
     void stopTicking();
     // One expiry of Timer1: the model's tick, the per-tick hook, and a frame if the view
     // changed.
@@ -80,6 +87,9 @@ private:
     void userClicked(ControlId id);
     void userEdited(const QString& text);
     void showNotices();
+    // Watches the wake-up source that stands for the stick the device id reads now.
+    void followWake();
+    void onWake();
     // The device-id rule's move of the focus to the next control.
     void focusNext();
 
@@ -97,6 +107,8 @@ private:
     bool m_statusShown = false;
     QLabel* m_status = nullptr;
     bool m_focusNextOnShow = false;
+    int m_wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_wakeNotifier;
     std::uint64_t m_ticks = 0;
 };
 
