@@ -20,7 +20,8 @@ sed -e 's/^X7MIN=.*/X7MIN=50535\r/' -e 's/^X7MAX=.*/X7MAX=55535\r/' \
     -e 's/^Y7MIN=.*/Y7MIN=55535\r/' -e 's/^Y7MAX=.*/Y7MAX=60535\r/' \
     "$data/default.cfg" >"$work/folder/default.cfg"
 
-if [ -e "/tmp/.X$number-lock" ]; then
+# A lock left by a server that is gone is stale: Xvfb takes the display over.
+if [ -e "/tmp/.X$number-lock" ] && kill -0 "$(tr -d ' ' <"/tmp/.X$number-lock")" 2>/dev/null; then
     echo "display $DISPLAY is in use (/tmp/.X$number-lock): stop that server first"
     exit 1
 fi
