@@ -10,6 +10,12 @@ namespace trelvane {
 
 InputBackends chooseInputBackends() {
     InputBackends b;
+    // uinput, else XTest with its watchdog, else nothing: the factory tells which and why.
+    // First, while nothing has started a thread yet.
+    KeyOutputSystem system;
+    system.xtestWatchdog = XTestKeyInjector::Watchdog::Fork;
+    LinuxKeyOutput keys = makeLinuxKeyInjector({}, system);
+
     std::vector<std::unique_ptr<StickReader>> sticks;
     auto sdl = std::make_unique<SdlStickReader>();
     const std::string sdlFailure = sdl->failure();
@@ -20,13 +26,12 @@ InputBackends chooseInputBackends() {
                                               : "joystick: none, SDL2 cannot start (" + sdlFailure +
                                                     ") / 摇杆：无，SDL2无法启动");
 
-    // uinput, else XTest, else nothing: the factory tells which and why.
-    LinuxKeyOutput keys = makeLinuxKeyInjector();
     const char* names[] = {"uinput", "XTest", "none / 无"};
     b.chosen.push_back(std::string("key output / 按键输出: ") + names[static_cast<int>(keys.kind)]);
     b.status = keys.status;
     b.message = keys.message;
     b.waiter = std::make_unique<SleepWaiter>();
+    b.evdevKeys = keys.evdev;
     b.keys = std::move(keys.injector);
     return b;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Interfaces.h"
+#include "platform/linux/LinuxKeyInjector.h"
 
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@ namespace trelvane {
 struct InputBackends {
     std::unique_ptr<StickReader> stick;
     std::unique_ptr<KeyInjector> keys;
+    // `keys` when it is uinput or XTest, else null.
+    EvdevKeyInjector* evdevKeys = nullptr;
     // The wait of press-then-release.
     std::unique_ptr<Waiter> waiter;
     // Why the first-choice key output cannot be used and what to do, English then Chinese
@@ -26,7 +29,8 @@ struct InputBackends {
 };
 
 // The one place where the program picks its backends: for each service the first that can
-// work on this machine, else the null backend.
+// work on this machine, else the null backend. Runs before the program starts a thread:
+// XTest's watchdog is forked here.
 InputBackends chooseInputBackends();
 
 } // namespace trelvane

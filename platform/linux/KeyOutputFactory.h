@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxKeyInjector.h"
 #include "platform/linux/UinputKeyInjector.h"
+#include "platform/linux/XTestKeyInjector.h"
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,8 @@ struct LinuxKeyOutput {
     Kind kind = Kind::Null;
     // Never null; with Kind::Null it drops every event.
     std::unique_ptr<KeyInjector> injector;
+    // The injector when it is uinput or XTest, else null.
+    EvdevKeyInjector* evdev = nullptr;
     // Empty when uinput works. Otherwise why it does not, what the program does instead
     // and what to do, English, a line feed, Chinese: for the window's status line and
     // standard error.
@@ -35,6 +38,9 @@ struct KeyOutputSystem {
     };
     // The X server to fall back on; empty means $DISPLAY.
     std::string display;
+    // Whether XTest gets its watchdog, which is forked: only before the program starts a
+    // thread.
+    XTestKeyInjector::Watchdog xtestWatchdog = XTestKeyInjector::Watchdog::None;
 };
 
 // uinput when it can be opened and makes its device, else XTest when the display is an X

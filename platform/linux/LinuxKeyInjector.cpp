@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxKeyInjector.h"
 
+#include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
 #include "ui/KeyOutputTexts.h"
 
@@ -37,11 +38,17 @@ bool EvdevKeyInjector::sendInput(const KeyboardInput& input) {
         reportNoKey(byScanCode, code);
         return true;
     }
-    return emitKey(key, down);
+    const bool sent = emitKey(key, down);
+    if (sent && m_emitted && !endingAbnormally()) {
+        m_emitted(key, down);
+    }
+    return sent;
 }
 
 void EvdevKeyInjector::report(const std::string& text) const {
-    m_report(text);
+    if (!endingAbnormally()) {
+        m_report(text);
+    }
 }
 
 void EvdevKeyInjector::reportNoKey(bool byScanCode, std::uint16_t code) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace trelvane {
 
@@ -32,6 +33,10 @@ public:
     bool sendInput(const KeyboardInput& input) final;
     // The Linux key code an event names, or 0 when it names none.
     static std::uint16_t keyOf(const KeyboardInput& input);
+    // Hears each change of a key that went out (not while the program ends abnormally).
+    void setEmitListener(std::function<void(std::uint16_t key, bool down)> listener) {
+        m_emitted = std::move(listener);
+    }
 
 protected:
     // Puts out one change of a key's state; false when it did not go out. Async-signal-safe
@@ -45,6 +50,7 @@ private:
     void reportNoKey(bool byScanCode, std::uint16_t code);
 
     ReportSink m_report;
+    std::function<void(std::uint16_t key, bool down)> m_emitted;
     std::bitset<65536> m_reportedScan;
     std::bitset<65536> m_reportedVirtual;
 };

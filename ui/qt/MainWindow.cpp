@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,10 +71,30 @@ MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
     connect(&m_frameTimer, &QTimer::timeout, this, [this] { syncView(); });
     syncView();
     applyWindowSize();
+    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeNativeEventFilter(this);
+    }
     m_form.setFocusNextHandler({});
+}
+
+bool MainWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY || internalWinId() == 0 ||
+        static_cast<const xcb_destroy_notify_event_t*>(message)->window != internalWinId()) {
+        return false;
+    }
+    // Another client destroyed the window: there is nothing left to close it with.
+    stopTicking();
+    m_form.close();
+    QCoreApplication::exit(0);
+    return false;
 }
 
 void MainWindow::focusNext() {

@@ -3,6 +3,7 @@
 #include "ui/Form2.h"
 #include "ui/qt/TickTimer.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -28,8 +29,9 @@ struct ShellOptions {
 // The main window drawn with Qt Widgets from the window model Form2: it builds the
 // controls and menus once from the model's layout, forwards the user's clicks, typing,
 // menu choices and the close, runs Timer1, and redraws the areas whose revision changed,
-// at most once per screen frame.
-class MainWindow final : public QMainWindow {
+// at most once per screen frame. A window that another client destroys closes the model and
+// ends the event loop.
+class MainWindow final : public QMainWindow, private QAbstractNativeEventFilter {
 public:
     explicit MainWindow(Form2& form, ShellOptions options = {}, QWidget* parent = nullptr);
     MainWindow(const MainWindow&) = delete;
@@ -69,6 +71,9 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // QAbstractNativeEventFilter
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
     void buildControls();
     void buildMenu(QMenu* menu, const MenuItem& item);
     void buildTabOrder();
