@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace trelvane {
 
@@ -27,12 +28,25 @@ struct KeyboardInput {
     friend bool operator==(const KeyboardInput&, const KeyboardInput&) = default;
 };
 
+// A joystick plugged in: its device id and the name its driver gives.
+struct StickInfo {
+    std::int16_t deviceId = 0;
+    std::string name;
+    friend bool operator==(const StickInfo&, const StickInfo&) = default;
+};
+
 // Reads one joystick; fills the sample and says whether the read succeeded.
 class StickReader {
 public:
     virtual ~StickReader() = default;
     virtual bool isAvailable() const = 0;
     virtual bool read(std::int16_t deviceId, StickSample& sample) = 0;
+    // Whether connectedSticks() can tell which sticks are plugged in.
+    virtual bool canListSticks() const { return false; }
+    // The sticks plugged in now, in device-id order.
+    virtual std::vector<StickInfo> connectedSticks() { return {}; }
+    // Counts the plug and unplug events seen; connectedSticks() is asked again when it changes.
+    virtual std::uint64_t deviceChanges() const { return 0; }
 };
 
 // Puts synthetic key events into the input of the focused application. It only emits:

@@ -2,9 +2,12 @@
 // nothing, a box never traps the user, and the views say what changed.
 #include "tests/Form2Fixture.h"
 #include "ui/ShellText.h"
+#include "ui/ViewSync.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -164,25 +167,84 @@ TEST_F(Form2ShellTest, NoKeyStaysDownWhileABoxOrDialogIsOpen) {
 TEST_F(Form2ShellTest, TheWindowSaysWhenTheStickCannotBeRead) {
     start();
     engageGear3();
-    EXPECT_TRUE(form->notices().empty());
+    EXPECT_TRUE(form->statusLines().empty());
     const auto before = form->revisions()[ViewArea::Notices];
     stick.pushFailure();
     form->timerTick();
-    EXPECT_EQ(form->notices(),
-              (std::vector<std::string>{"Joystick 0 cannot be read: no gear key is held / "
-                                        "无法读取摇杆 0：不按住任何档位键"}));
+    EXPECT_EQ(form->statusLines(),
+              (std::vector<StatusLine>{{"Joystick 0 cannot be read: no gear key is held / "
+                                        "无法读取摇杆 0：不按住任何档位键",
+                                        ""}}));
     EXPECT_NE(form->revisions()[ViewArea::Notices], before);
     form->setText1("4"); // another stick that cannot be read either
     stick.pushFailure();
     form->timerTick();
-    ASSERT_EQ(form->notices().size(), 1u);
-    EXPECT_EQ(form->notices()[0].rfind("Joystick 4 cannot be read", 0), 0u);
+    ASSERT_EQ(form->statusLines().size(), 1u);
+    EXPECT_EQ(form->statusLines()[0].text.rfind("Joystick 4 cannot be read", 0), 0u);
     const auto lost = form->revisions()[ViewArea::Notices];
     stick.pushFailure();
     form->timerTick();
     EXPECT_EQ(form->revisions()[ViewArea::Notices], lost) << "said once";
     tick(kMid, kMid);
-    EXPECT_TRUE(form->notices().empty());
+    EXPECT_TRUE(form->statusLines().empty());
+}
+
+TEST_F(Form2ShellTest, TheStickLineNamesTheStickTheDeviceIdReads) {
+    const std::vector<StickInfo> wheelAndStick = {{0, "Wheel"}, {2, "Stick"}};
+    const struct {
+        const char* name;
+        std::vector<StickInfo> sticks;
+        const char* typedId;
+        std::string line;
+    } rows[] = {
+        {"the stick the id reads", wheelAndStick, "2", "Joystick 2: Stick / 摇杆 2：Stick"},
+        {"an id with no stick", wheelAndStick, "1",
+         "No joystick 1; connected: 0 Wheel, 2 Stick / 没有摇杆 1；已连接 2 个摇杆"},
+        {"one stick elsewhere",
+         {{3, "Pad"}},
+         "0",
+         "No joystick 0; connected: 3 Pad / 没有摇杆 "
+         "0；已连接：3 Pad"},
+        {"none at all", {}, "0", "No joystick 0; none is connected / 没有摇杆 0；未连接任何摇杆"},
+        {"a long name is cut",
+         {{0, "Thrustmaster T.16000M FCS Flight Pack"}},
+         "0",
+         "Joystick 0: Thrustmaster T.16000M FC… / 摇杆 0：Thrustmaster T.16000M FC…"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        stick.sticks = row.sticks;
+        start();
+        form->setText1(row.typedId);
+        tick(kMid, kMid);
+        const std::vector<StatusLine> lines = form->statusLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text, row.line);
+        EXPECT_NE(lines[0].details.find("Device ID " + std::string(row.typedId)),
+                  std::string::npos);
+    }
+}
+
+TEST_F(Form2ShellTest, TheStickLineFollowsHotPlugAndIdChanges) {
+    stick.sticks = std::vector<StickInfo>{{0, "Wheel"}};
+    start();
+    tick(kMid, kMid);
+    EXPECT_EQ(form->statusLines().at(0).text, "Joystick 0: Wheel / 摇杆 0：Wheel");
+    const auto before = form->revisions()[ViewArea::Notices];
+    form->setText1("1");
+    EXPECT_NE(form->revisions()[ViewArea::Notices], before);
+    EXPECT_EQ(form->statusLines().at(0).text.rfind("No joystick 1; connected: 0 Wheel", 0), 0u);
+    stick.plug({{0, "Wheel"}, {1, "Stick"}});
+    tick(kMid, kMid);
+    EXPECT_EQ(form->statusLines().at(0).text, "Joystick 1: Stick / 摇杆 1：Stick");
+    stick.plug({{0, "Wheel"}}); // unplugged: the next read fails
+    stick.pushFailure();
+    form->timerTick();
+    EXPECT_EQ(
+        form->statusLines(),
+        (std::vector<StatusLine>{{"No joystick 1; connected: 0 Wheel / 没有摇杆 1；已连接：0 Wheel",
+                                  form->statusLines().at(0).details}}))
+        << "one line: the missing stick, not also that it cannot be read";
 }
 
 TEST_F(Form2ShellTest, ASystemKeyIsNeverSentAndTheWindowSaysSo) {
@@ -192,17 +254,21 @@ TEST_F(Form2ShellTest, ASystemKeyIsNeverSentAndTheWindowSaysSo) {
     engageGear3();
     EXPECT_TRUE(keys.sent.empty()) << "nothing reaches the system";
     EXPECT_EQ(keys.events.back(), E::scanDown(0xE05E)) << "the engine asked for it";
-    EXPECT_EQ(form->notices(),
-              (std::vector<std::string>{
-                  "Not sent: scan code 0xE05E is a system key (power, sleep, wake or Windows "
-                  "key) / 未发送：扫描码 0xE05E 是系统按键（电源、睡眠、唤醒或 Windows 键）"}));
+    const std::vector<StatusLine> lines = form->statusLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Not sent: scan code 0xE05E is a system key / 未发送：扫描码 0xE05E "
+                             "是系统按键");
+    EXPECT_NE(lines[0].details.find("power, sleep, wake"), std::string::npos);
+    clear();
+    form->showStatusDetails(0);
+    EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{lines[0].details});
     form->click(ControlId::Check2); // LFS: the sleep key by virtual-key code
     tick(kMid, kMid);
     tick(kMid, 20000);
     tick(30000, 2000);
     EXPECT_TRUE(keys.sent.empty());
-    ASSERT_EQ(form->notices().size(), 1u);
-    EXPECT_NE(form->notices()[0].find("virtual-key code 0x5F"), std::string::npos);
+    ASSERT_EQ(form->statusLines().size(), 1u);
+    EXPECT_NE(form->statusLines()[0].text.find("virtual-key code 0x5F"), std::string::npos);
 }
 
 TEST_F(Form2ShellTest, KeysThatCannotBeSentAreSaidAndTheirKeyUpsTriedAgain) {
@@ -212,13 +278,13 @@ TEST_F(Form2ShellTest, KeysThatCannotBeSentAreSaidAndTheirKeyUpsTriedAgain) {
     tick(kMid, 20000);
     tick(kMid, kMid); // neutral: gear 3's key-up does not go out
     EXPECT_TRUE(form->keyOutput().isScanKeyHeld(8));
-    ASSERT_EQ(form->notices().size(), 1u);
-    EXPECT_EQ(form->notices()[0].rfind("Keys cannot be sent", 0), 0u);
+    ASSERT_EQ(form->statusLines().size(), 1u);
+    EXPECT_EQ(form->statusLines()[0].text.rfind("Keys cannot be sent", 0), 0u);
     keys.failSends = false;
     keys.sent.clear();
     tick(kMid, kMid);
     EXPECT_EQ(keys.sent, (std::vector<KeyboardInput>{E::scanUp(8).input}));
-    EXPECT_TRUE(form->notices().empty());
+    EXPECT_TRUE(form->statusLines().empty());
 }
 
 TEST_F(Form2ShellTest, ADragKeepsEveryZoneWithinTheStickTravel) {
@@ -231,9 +297,10 @@ TEST_F(Form2ShellTest, ADragKeepsEveryZoneWithinTheStickTravel) {
         Zone expected;
     } rows[] = {
         {"zone 7 to the left edge", true, 7, 52000, 58000, 0, 58000, Zone{5000, 0, 60500, 55500}},
-        {"zone 1 to (0, 0)", false, 1, 2000, 2000, 0, 0, Zone{45535, 0, 5000, 0}},
-        {"zone 5 to the top right corner", false, 5, 63000, 2000, 65535, 0,
-         Zone{65535, 20000, 5000, 0}},
+        {"zone 1 grabbed off its centre, to (0, 0)", false, 1, 4000, 4000, 0, 0,
+         Zone{5000, 0, 5000, 0}},
+        {"zone 5 grabbed off its centre, to the top right corner", false, 5, 61000, 4000, 65535, 0,
+         Zone{65535, 60535, 5000, 0}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,9 +311,9 @@ TEST_F(Form2ShellTest, ADragKeepsEveryZoneWithinTheStickTravel) {
         form->click(ControlId::Check1);
         tick(row.grabX, row.grabY);
         // The stick moves in small steps, and the zone follows it.
-        for (int step = 0; step <= 20; ++step) {
+        for (int step = 0; step <= 60; ++step) {
             const auto along = [step](std::uint32_t from, std::uint32_t to) {
-                return static_cast<std::uint32_t>(from + (std::int64_t{to} - from) * step / 20);
+                return static_cast<std::uint32_t>(from + (std::int64_t{to} - from) * step / 60);
             };
             tick(along(row.grabX, row.toX), along(row.grabY, row.toY), kButton1);
         }
@@ -438,6 +505,39 @@ TEST_F(Form2ShellTest, ViewsAgreeWithTheControls) {
     EXPECT_EQ(map.markerTop, 2927);
     EXPECT_EQ(map.markerColour, (Rgb{0, 255, 0}));
     EXPECT_EQ(map.width, 3276);
+}
+
+TEST(ViewSync, DrawsChangedAreasOncePerFrameWithMarkerAndZonesAsOnePicture) {
+    using V = ViewArea;
+    using namespace std::chrono_literals;
+    const ViewSync::Clock::time_point t0{1s};
+    ViewSync sync;
+    sync.setFrameInterval(16ms);
+    ViewRevisions r;
+    auto bump = [&r](V area) { ++r.count[static_cast<std::size_t>(area)]; };
+    auto list = [](const ViewSync::Areas& areas) {
+        return std::vector<V>(areas.begin(), areas.end());
+    };
+
+    // The first frame draws everything, the marker within the zone map's picture.
+    EXPECT_EQ(sync.frameDue(r, t0), t0);
+    const std::vector<V> first = list(sync.take(r, t0));
+    EXPECT_EQ(first.size(), kViewAreaCount - 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), V::Marker), 0);
+    EXPECT_EQ(sync.frameDue(r, t0 + 1ms), std::nullopt) << "nothing changed";
+
+    bump(V::Marker);
+    EXPECT_EQ(sync.frameDue(r, t0 + 5ms), t0 + 16ms) << "not before the next screen frame";
+    bump(V::Readout);
+    EXPECT_EQ(sync.frameDue(r, t0 + 6ms), std::nullopt) << "a frame is already due";
+    EXPECT_EQ(list(sync.take(r, t0 + 16ms)), (std::vector<V>{V::Marker, V::Readout}));
+
+    bump(V::Marker);
+    bump(V::ZoneLabels);
+    EXPECT_EQ(sync.frameDue(r, t0 + 40ms), t0 + 40ms) << "a frame is overdue: now";
+    EXPECT_EQ(list(sync.take(r, t0 + 40ms)), (std::vector<V>{V::ZoneLabels}));
+    EXPECT_TRUE(sync.take(r, t0 + 41ms).count == 0);
+    EXPECT_EQ(sync.frameCount(), 3u);
 }
 
 TEST(ShellText, NamesCommandsAndTexts) {

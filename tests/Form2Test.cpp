@@ -391,7 +391,8 @@ TEST_F(Form2Test, DragTakesTheFirstZoneUnderTheStick) {
     tick(52000, 60535);
     tick(52000, 60535, kButton1);
     EXPECT_EQ(control("Label2").caption, "Cursor is in zone  4\r光标落在 4档区内");
-    EXPECT_EQ(zone(4), (Zone{52000 + 22768, 52000 - 22768, 60535 + 2500, 60535 - 2500}));
+    // Centred on the stick it would pass the right end of the travel: it stops there.
+    EXPECT_EQ(zone(4), (Zone{65535, 65535 - 2 * 22768, 60535 + 2500, 60535 - 2500}));
     EXPECT_EQ(zone(7), (Zone{55535, 50535, 60535, 55535}));
 }
 

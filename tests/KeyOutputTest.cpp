@@ -109,6 +109,11 @@ TEST(KeyOutput, PressThenReleaseLeavesNothingDown) {
     EXPECT_FALSE(f.out.anyKeyHeld());
 }
 
+// An E0-prefixed scan code as a key file gives it: &HE05E reads as a signed 16-bit number.
+std::int32_t e0(std::uint16_t code) {
+    return static_cast<std::int16_t>(0xE000 | code);
+}
+
 // What reaches the injector: only changes, whatever the engine asks.
 TEST(KeyOutput, PassesOnOnlyChangesOfAKeysState) {
     auto scan = [](std::uint16_t code, std::uint32_t flags) {
@@ -148,10 +153,10 @@ TEST(KeyOutput, PassesOnOnlyChangesOfAKeysState) {
          {scan(0x37, 8), vk(0x37, 1), scan(0x37, 10), vk(0x37, 2)}},
         {"system keys are never sent, by either code",
          [](KeyOutput& o) {
-             o.pressScanKey(0xE05E); // power
-             o.pressScanKey(0xE05F); // sleep
-             o.pressScanKey(0xE063); // wake
-             o.pressScanKey(0xE05B); // Windows
+             o.pressScanKey(e0(0x5E)); // power
+             o.pressScanKey(e0(0x5F)); // sleep
+             o.pressScanKey(e0(0x63)); // wake
+             o.pressScanKey(e0(0x5B)); // Windows
              o.pressVirtualKey(0x5F);
              o.pressVirtualKey(0x5C);
              o.releaseHeldKeys();
@@ -179,10 +184,10 @@ TEST(KeyOutput, TellsASystemKeyOnceForEachCode) {
     KeyOutputFixture f;
     ListeningKeyOutput listener;
     f.out.setListener(&listener);
-    f.out.pressScanKey(0xE05E);
-    f.out.pressScanKey(0xE05E);
+    f.out.pressScanKey(e0(0x5E));
+    f.out.pressScanKey(e0(0x5E));
     f.out.pressVirtualKey(0x5F);
-    f.out.releaseScanKey(0xE05E);
+    f.out.releaseScanKey(e0(0x5E));
     ASSERT_EQ(listener.systemKeys.size(), 2u);
     EXPECT_EQ(listener.systemKeys[0].wScan, 0xE05E);
     EXPECT_EQ(listener.systemKeys[1].wVk, 0x5F);

@@ -125,6 +125,14 @@ struct ControlView {
     int tabIndex = -1;    // -1: takes no focus
 };
 
+// One status line beside the design: a short text, and the whole text with what to do for
+// the box the user can open from it (empty: nothing more to say).
+struct StatusLine {
+    std::string text;
+    std::string details;
+    friend bool operator==(const StatusLine&, const StatusLine&) = default;
+};
+
 // One entry of the menu bar; a caption of "-" is a separator. Leaves carry their command.
 struct MenuItem {
     std::string name;

@@ -120,7 +120,7 @@ void Form2::beforeModal() {
 }
 
 void Form2::systemKeyLeftOut(const KeyboardInput& input) {
-    m_systemKeyNotice = systemKeyLeftOutText(input);
+    m_systemKeyNotice = {systemKeyLeftOutLine(input), systemKeyLeftOutText(input)};
     touch(ViewArea::Notices);
 }
 
@@ -129,28 +129,76 @@ void Form2::keysBlocked(bool blocked) {
     touch(ViewArea::Notices);
 }
 
-void Form2::setBackendNotice(const std::string& text) {
-    if (text != m_backendNotice) {
-        m_backendNotice = text;
+void Form2::setBackendNotice(const std::string& line, const std::string& details) {
+    const StatusLine now{line, details};
+    if (!(now == m_backendNotice)) {
+        m_backendNotice = now;
         touch(ViewArea::Notices);
     }
 }
 
-std::vector<std::string> Form2::notices() const {
-    std::vector<std::string> out;
-    if (!m_backendNotice.empty()) {
-        out.push_back(m_backendNotice);
+void Form2::reportKeyOutputTrouble(const std::string& line, const std::string& details) {
+    const StatusLine now{line, details};
+    if (!(now == m_troubleNotice)) {
+        m_troubleNotice = now;
+        touch(ViewArea::Notices);
     }
-    if (m_tick.stickLost()) {
-        out.push_back(stickCannotBeReadText(m_shifter.settings().DeviceId));
+}
+
+void Form2::refreshSticks() {
+    StickReader& reader = m_services.stick;
+    if (!reader.canListSticks()) {
+        return;
     }
-    if (!m_systemKeyNotice.empty()) {
-        out.push_back(m_systemKeyNotice);
+    m_stickChangesSeen = reader.deviceChanges();
+    std::vector<StickInfo> now = reader.connectedSticks();
+    if (now != m_sticks) {
+        m_sticks = std::move(now);
+        touch(ViewArea::Notices);
+    }
+}
+
+StatusLine Form2::stickStatusLine() const {
+    const std::int16_t id = m_shifter.settings().DeviceId;
+    if (!m_services.stick.canListSticks()) {
+        if (!m_tick.stickLost()) {
+            return {};
+        }
+        return {stickCannotBeReadText(id), {}};
+    }
+    for (const StickInfo& s : m_sticks) {
+        if (s.deviceId == id) {
+            return m_tick.stickLost()
+                       ? StatusLine{stickCannotBeReadText(id, s.name), stickListText(id, m_sticks)}
+                       : StatusLine{stickNameText(id, s.name), stickListText(id, m_sticks)};
+        }
+    }
+    return {noStickText(id, m_sticks), stickListText(id, m_sticks)};
+}
+
+std::vector<StatusLine> Form2::statusLines() const {
+    std::vector<StatusLine> out;
+    for (StatusLine line :
+         {stickStatusLine(), m_backendNotice, m_troubleNotice, m_systemKeyNotice}) {
+        if (!line.text.empty()) {
+            out.push_back(std::move(line));
+        }
     }
     if (m_keysBlocked) {
-        out.push_back(keysBlockedText());
+        out.push_back({keysBlockedLine(), keysBlockedText()});
     }
     return out;
+}
+
+void Form2::showStatusDetails(std::size_t index) {
+    if (m_closed) {
+        return;
+    }
+    const std::vector<StatusLine> lines = statusLines();
+    if (index < lines.size() && !lines[index].details.empty()) {
+        message(lines[index].details);
+    }
+    settleKeyOutput();
 }
 
 ViewRevisions Form2::revisions() const {
@@ -187,6 +235,7 @@ void Form2::load() {
     setLabel3("");
     m_dialogs.setOpenDialogFolder(m_services.appFolder);
     m_shifter.latch = kStartLatch;
+    refreshSticks();
     m_shifter.resetAll();
     const bool profileFound = loadFromAppFolder(m_settings, SettingsFileKind::Profile, true);
     refreshZoneMap();
@@ -221,6 +270,10 @@ void Form2::timerTick() {
         m_ticked = true; // Label1 now shows the readout instead of its design caption
         touch(ViewArea::Readout);
     }
+    // A stick plugged in or out: the stick's line is written again.
+    if (m_services.stick.deviceChanges() != m_stickChangesSeen) {
+        refreshSticks();
+    }
     m_tick.tick();
 }
 
@@ -253,8 +306,9 @@ void Form2::runDeviceIdRule() {
     // A number beyond the 16-bit range is refused: the id in use stays and the field
     // is rewritten to show it.
     if (auto id = toInt16(readNumber(m_text1))) {
-        if (*id != m_shifter.settings().DeviceId && m_tick.stickLost()) {
-            touch(ViewArea::Notices); // the notice names the device id
+        if (*id != m_shifter.settings().DeviceId &&
+            (m_tick.stickLost() || m_services.stick.canListSticks())) {
+            touch(ViewArea::Notices); // the stick's line names the device id
         }
         m_shifter.setDeviceId(*id);
     }

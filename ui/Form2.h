@@ -77,13 +77,18 @@ public:
     // The device-id rule moves the focus from the field to the next control of the window;
     // the shell does it through its toolkit. No keystroke is synthesised for it.
     void setFocusNextHandler(std::function<void()> handler) { m_focusNext = std::move(handler); }
-    // The key output's trouble that the backends found (English, then Chinese); shown among
-    // the notices. Empty: none.
-    void setBackendNotice(const std::string& text);
-    // The status lines the window shows beside its design, in order: the backends' trouble,
-    // the stick that cannot be read, a system key left out, keys that cannot be sent. Each
-    // "English / Chinese" on one line.
-    std::vector<std::string> notices() const;
+    // Why the first-choice key output cannot be used: a short line and the whole text with
+    // what to do. Empty: none.
+    void setBackendNotice(const std::string& line, const std::string& details);
+    // A trouble the key output's backend met while running (a code with no key, a failed
+    // write): the latest is shown.
+    void reportKeyOutputTrouble(const std::string& line, const std::string& details);
+    // The status lines the window shows beside its design, in order: the stick the device id
+    // reads (or that it cannot be read), the key output's trouble, a system key left out, keys
+    // that cannot be sent. Each fits the design width, "English / Chinese" on one line.
+    std::vector<StatusLine> statusLines() const;
+    // The user asked what a status line means: its whole text, in a box.
+    void showStatusDetails(std::size_t index);
 
     // Change counts per area of the window; they only grow.
     ViewRevisions revisions() const;
@@ -209,8 +214,14 @@ private:
     Zone m_editInvalidZone;
     bool m_editInvalidReverse = false;
     std::function<void()> m_focusNext;
-    std::string m_backendNotice;
-    std::string m_systemKeyNotice;
+    void refreshSticks();
+    StatusLine stickStatusLine() const;
+
+    StatusLine m_backendNotice;
+    StatusLine m_troubleNotice;
+    StatusLine m_systemKeyNotice;
+    std::vector<StickInfo> m_sticks;
+    std::uint64_t m_stickChangesSeen = 0;
     bool m_keysBlocked = false;
     std::array<ZoneLabel, kZoneCount> m_zoneLabels{};
     std::array<bool, kZoneCount> m_selectorSelected{};

@@ -72,13 +72,13 @@ std::string keyInputLine(const KeyboardInput& input) {
     return buf;
 }
 
-std::string statusLine(const std::vector<std::string>& notices) {
+std::string statusLine(const std::vector<StatusLine>& lines) {
     std::string text;
-    for (const std::string& n : notices) {
+    for (const StatusLine& line : lines) {
         if (!text.empty()) {
             text += '\n';
         }
-        text += n;
+        text += line.text;
     }
     return "status text=" + escapeText(text);
 }

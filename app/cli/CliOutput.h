@@ -2,6 +2,7 @@
 
 #include "app/cli/CliSystem.h"
 #include "engine/Interfaces.h"
+#include "ui/Controls.h"
 #include "ui/Desktop.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ std::string escapeText(const std::string& text);
 std::string keyInputLine(const KeyboardInput& input);
 // The status lines of the window, shown when they change: one line, the texts joined by
 // LF (escaped), `status text=` when none is left.
-std::string statusLine(const std::vector<std::string>& notices);
+std::string statusLine(const std::vector<StatusLine>& lines);
 std::string waitLine(std::uint32_t milliseconds);
 std::string dialogLine(const DialogRecord& record);
 // The lines of the `state` command.

@@ -177,10 +177,10 @@ private:
             return;
         }
         m_noticesRevision = revision;
-        std::vector<std::string> notices = m_form.notices();
-        if (notices != m_notices) {
-            m_notices = std::move(notices);
-            m_out.line(statusLine(m_notices));
+        std::vector<StatusLine> lines = m_form.statusLines();
+        if (lines != m_statusLines) {
+            m_statusLines = std::move(lines);
+            m_out.line(statusLine(m_statusLines));
         }
     }
 
@@ -223,7 +223,7 @@ private:
     bool m_started = false;
     bool m_closed = false;
     std::uint64_t m_noticesRevision = 0;
-    std::vector<std::string> m_notices;
+    std::vector<StatusLine> m_statusLines;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/Choose.h"
 #include "platform/linux/KeyOutputFactory.h"
 #include "platform/linux/SdlStickReader.h"
+#include "platform/linux/StickWakeUp.h"
 #include "platform/null/NullBackends.h"
 #include "platform/std/SleepWaiter.h"
 
@@ -19,6 +20,9 @@ InputBackends chooseInputBackends() {
     std::vector<std::unique_ptr<StickReader>> sticks;
     auto sdl = std::make_unique<SdlStickReader>();
     const std::string sdlFailure = sdl->failure();
+    if (sdl->isAvailable()) {
+        b.wake = std::make_unique<StickWakeUp>(*sdl);
+    }
     sticks.push_back(std::move(sdl));
     b.stick = firstAvailable(std::move(sticks),
                              std::unique_ptr<StickReader>(std::make_unique<NullStickReader>()));

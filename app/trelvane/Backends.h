@@ -2,6 +2,7 @@
 
 #include "engine/Interfaces.h"
 #include "platform/linux/LinuxKeyInjector.h"
+#include "ui/WakeSource.h"
 
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@ namespace trelvane {
 // be told about them.
 struct InputBackends {
     std::unique_ptr<StickReader> stick;
+    // Makes the window tick the moment the stick reports; null when the joystick backend
+    // has none.
+    std::unique_ptr<WakeSource> wake;
     std::unique_ptr<KeyInjector> keys;
     // `keys` when it is uinput or XTest, else null.
     EvdevKeyInjector* evdevKeys = nullptr;

@@ -138,7 +138,9 @@ int main(int argc, char** argv) {
     QtDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
                              desktop, folder});
-    MainWindow window(form);
+    ShellOptions shellOptions;
+    shellOptions.wake = backends.wake.get();
+    MainWindow window(form, shellOptions);
     window.setBackendStatus(backends.status);
     // However the program ends, the keys it holds go up; and none of them acts on its window.
     const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },

@@ -52,11 +52,35 @@ bool SdlStickReader::openAt(int index, std::int32_t instance) {
     return true;
 }
 
+void SdlStickReader::noteDeviceList() {
+    // SDL's list is its own memory: comparing it costs no system call and allocates nothing.
+    const int count = SDL_NumJoysticks();
+    bool changed = count != m_listedCount;
+    m_listedCount = count;
+    for (int i = 0; i < count && i < static_cast<int>(m_listed.size()); ++i) {
+        const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
+        auto& seen = m_listed[static_cast<std::size_t>(i)];
+        changed = changed || instance != seen;
+        seen = instance;
+    }
+    if (changed) {
+        ++m_deviceChanges;
+    }
+}
+
+const char* SdlStickReader::nodePath(std::int16_t deviceId) {
+    if (!m_started || deviceId < 0 || deviceId >= SDL_NumJoysticks()) {
+        return nullptr;
+    }
+    return SDL_JoystickPathForIndex(deviceId);
+}
+
 bool SdlStickReader::read(std::int16_t deviceId, StickSample& sample) {
     if (!m_started || deviceId < 0) {
         return false;
     }
     SDL_JoystickUpdate();
+    noteDeviceList();
     if (m_joystick != nullptr && !SDL_JoystickGetAttached(m_joystick)) {
         closeJoystick();
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/Interfaces.h"
+#include "platform/linux/StickWakeUp.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +17,7 @@ namespace trelvane {
 // 65535, Y downwards), the first two buttons bits 0 and 1. A read fails while no
 // joystick is at that place of the list; one that arrives there is opened by the next
 // read. A read allocates nothing and asks the system only what SDL's update needs.
-class SdlStickReader final : public StickReader {
+class SdlStickReader final : public StickReader, public StickNodes {
 public:
     SdlStickReader();
     ~SdlStickReader() override;
@@ -28,6 +30,10 @@ public:
 
     const std::string& failure() const { return m_failure; }
 
+    // The evdev node SDL reads the joystick at the device id from.
+    const char* nodePath(std::int16_t deviceId) override;
+    std::uint64_t deviceChanges() const override { return m_deviceChanges; }
+
     // SDL's axis value (-32768 to 32767) on the 0 to 65535 scale.
     static std::uint32_t axisToRaw(std::int16_t value) {
         return static_cast<std::uint32_t>(static_cast<std::int32_t>(value) + 32768);
@@ -35,6 +41,8 @@ public:
 
 private:
     bool openAt(int index, std::int32_t instance);
+    // Counts a change of SDL's list of joysticks: one plugged in or out.
+    void noteDeviceList();
     void closeJoystick();
 
     bool m_started = false;
@@ -45,6 +53,9 @@ private:
     std::int32_t m_refusedInstance = -1;
     int m_axes = 0;
     int m_buttons = 0;
+    std::uint64_t m_deviceChanges = 0;
+    int m_listedCount = 0;
+    std::array<std::int32_t, 16> m_listed{};
 };
 
 } // namespace trelvane

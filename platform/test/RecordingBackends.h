@@ -106,9 +106,21 @@ public:
         script.push_back(StickSample{x, y, 0, buttons});
     }
     void pushFailure() { script.push_back(std::nullopt); }
+    // With a list of sticks set, it tells which are plugged in; plug() changes the list.
+    bool canListSticks() const override { return sticks.has_value(); }
+    std::vector<StickInfo> connectedSticks() override {
+        return sticks.value_or(std::vector<StickInfo>{});
+    }
+    std::uint64_t deviceChanges() const override { return changes; }
+    void plug(std::vector<StickInfo> now) {
+        sticks = std::move(now);
+        ++changes;
+    }
 
     std::deque<std::optional<StickSample>> script;
     std::int16_t lastDeviceId = 0;
+    std::optional<std::vector<StickInfo>> sticks;
+    std::uint64_t changes = 0;
 };
 
 // A host without a window: the zone map refresh applies the reverse-zone rule and

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStatusBar>
 
 #include <xcb/xcb.h>
@@ -227,13 +228,15 @@ void MainWindow::buildTabOrder() {
     }
 }
 
-bool MainWindow::startTicking() {
-    return m_timer.start(std::chrono::milliseconds(Form2::kTimerIntervalMs));
+bool MainWindow::startTicking(std::chrono::microseconds period) {
+    return m_timer.start(period);
 }
 
 void MainWindow::stopTicking() {
     m_timer.stop();
     m_frameTimer.stop();
+    m_wakeNotifier.reset();
+    m_wakeFd = -1;
 }
 
 void MainWindow::tick() {
@@ -242,51 +245,57 @@ void MainWindow::tick() {
     if (m_options.afterTick) {
         m_options.afterTick();
     }
+    followWake();
     scheduleFrame();
 }
 
+void MainWindow::followWake() {
+    if (m_options.wake == nullptr || m_form.isClosed() || !m_timer.isActive()) {
+        return;
+    }
+    const int fd = m_options.wake->follow(m_form.shifter().settings().DeviceId);
+    if (fd == m_wakeFd) {
+        return;
+    }
+    m_wakeNotifier.reset();
+    m_wakeFd = fd;
+    if (fd >= 0) {
+        m_wakeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(m_wakeNotifier.get(), &QSocketNotifier::activated, this, [this] { onWake(); });
+    }
+}
+
+void MainWindow::onWake() {
+    if (!m_options.wake->drain()) {
+        // The stick went away: its node is no longer watched; the next tick follows the next.
+        m_wakeNotifier.reset();
+        m_wakeFd = -1;
+    }
+    tick();
+}
+
 void MainWindow::scheduleFrame() {
-    // Most ticks change nothing that is shown: they end here, without drawing or allocating.
-    if (m_frameTimer.isActive() || m_form.revisions() == m_drawn) {
-        return;
+    const auto now = ViewSync::Clock::now();
+    if (const auto due = m_sync.frameDue(m_form.revisions(), now)) {
+        if (*due <= now) {
+            syncView();
+        } else {
+            m_frameTimer.start(std::chrono::ceil<std::chrono::milliseconds>(*due - now));
+        }
     }
-    const auto since = std::chrono::steady_clock::now() - m_lastFrame;
-    if (since >= m_frameInterval) {
-        syncView();
-        return;
-    }
-    m_frameTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_frameInterval - since));
 }
 
 void MainWindow::syncView() {
     m_frameTimer.stop();
-    const ViewRevisions now = m_form.revisions();
-    bool drew = false;
-    for (std::size_t a = 0; a < kViewAreaCount; ++a) {
-        if (m_everDrawn && now.count[a] == m_drawn.count[a]) {
-            continue;
-        }
-        const auto area = static_cast<ViewArea>(a);
-        // The marker and the zones are one picture.
-        if (area == ViewArea::Marker &&
-            now[ViewArea::ZoneLabels] != m_drawn[ViewArea::ZoneLabels]) {
-            continue;
-        }
+    for (ViewArea area : m_sync.take(m_form.revisions(), ViewSync::Clock::now())) {
         applyArea(area);
-        drew = true;
-    }
-    m_drawn = now;
-    m_everDrawn = true;
-    if (drew) {
-        ++m_frames;
-        m_lastFrame = std::chrono::steady_clock::now();
     }
 }
 
 void MainWindow::applyArea(ViewArea area) {
     switch (area) {
     case ViewArea::Marker:
-        m_map->showView(m_form.zoneMapView(), !m_everDrawn);
+        m_map->showView(m_form.zoneMapView(), false);
         return;
     case ViewArea::ZoneLabels:
         m_map->showView(m_form.zoneMapView(), true);
@@ -366,6 +375,7 @@ void MainWindow::userEdited(const QString& text) {
 }
 
 void MainWindow::afterUserEvent() {
+    followWake(); // the device id may have changed
     syncView();
 }
 
@@ -387,18 +397,17 @@ void MainWindow::applyWindowSize() {
 }
 
 void MainWindow::setBackendStatus(const std::string& text) {
-    m_form.setBackendNotice(text);
+    m_form.setBackendNotice(text, text);
     syncView();
 }
 
 void MainWindow::showNotices() {
-    const std::vector<std::string> notices = m_form.notices();
     QString text;
-    for (const std::string& n : notices) {
+    for (const StatusLine& line : m_form.statusLines()) {
         if (!text.isEmpty()) {
             text += QLatin1Char('\n');
         }
-        text += QString::fromStdString(n);
+        text += QString::fromStdString(line.text);
     }
     const bool shown = !text.isEmpty();
     if (shown && m_status == nullptr) {
@@ -436,8 +445,8 @@ void MainWindow::showEvent(QShowEvent* event) {
         next->setFocus(Qt::TabFocusReason);
     }
     if (const QScreen* s = screen(); s != nullptr && s->refreshRate() > 1.0) {
-        m_frameInterval =
-            std::chrono::milliseconds(static_cast<int>(std::ceil(1000.0 / s->refreshRate())));
+        m_sync.setFrameInterval(
+            std::chrono::milliseconds(static_cast<int>(std::ceil(1000.0 / s->refreshRate()))));
     }
     // The window system tells the frame's size only once the window is up.
     QTimer::singleShot(0, this, [this] { applyWindowSize(); });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/Form2.h"
+#include "ui/ViewSync.h"
+#include "ui/WakeSource.h"
 #include "ui/qt/TickTimer.h"
 
 #include <QAbstractNativeEventFilter>
@@ -11,10 +13,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
 class QLabel;
+class QSocketNotifier;
 class QMenu;
 
 namespace trelvane {
@@ -24,6 +28,8 @@ class ZoneMapWidget;
 struct ShellOptions {
     // Run after every tick (the latency bench notes when the tick ended).
     std::function<void()> afterTick;
+    // Runs a tick the moment the stick reports, besides Timer1's. May be null.
+    WakeSource* wake = nullptr;
 };
 
 // The main window drawn with Qt Widgets from the window model Form2: it builds the
@@ -38,8 +44,10 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
     ~MainWindow() override;
 
-    // Starts Timer1; false when it fell back to a QTimer.
-    bool startTicking();
+    // Starts Timer1; false when it fell back to a QTimer. Tests hold it still with a long
+    // period.
+    bool startTicking(
+        std::chrono::microseconds period = std::chrono::milliseconds(Form2::kTimerIntervalMs));
     void stopTicking();
     // One expiry of Timer1: the model's tick, the per-tick hook, and a frame if the view
     // changed.
@@ -61,8 +69,8 @@ public:
     QAction* actionOf(CommandId id) const { return m_actions[indexOf(id)]; }
     std::uint64_t tickCount() const { return m_ticks; }
     // Drawings of changed areas so far.
-    std::uint64_t frameCount() const { return m_frames; }
-    std::chrono::milliseconds frameInterval() const { return m_frameInterval; }
+    std::uint64_t frameCount() const { return m_sync.frameCount(); }
+    std::chrono::milliseconds frameInterval() const { return m_sync.frameInterval(); }
     const TickTimer& tickTimer() const { return m_timer; }
 
 protected:
@@ -84,6 +92,9 @@ private:
     void userClicked(ControlId id);
     void userEdited(const QString& text);
     void showNotices();
+    // Watches the wake-up source that stands for the stick the device id reads now.
+    void followWake();
+    void onWake();
     // The device-id rule's move of the focus to the next control.
     void focusNext();
 
@@ -96,16 +107,14 @@ private:
     std::array<std::vector<ControlId>, kViewAreaCount> m_areaControls;
     TickTimer m_timer;
     QTimer m_frameTimer;
-    std::chrono::milliseconds m_frameInterval{17};
-    std::chrono::steady_clock::time_point m_lastFrame{};
-    ViewRevisions m_drawn;
-    bool m_everDrawn = false;
+    ViewSync m_sync;
     QMargins m_appliedFrame;
     bool m_statusShown = false;
     QLabel* m_status = nullptr;
     bool m_focusNextOnShow = false;
+    int m_wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_wakeNotifier;
     std::uint64_t m_ticks = 0;
-    std::uint64_t m_frames = 0;
 };
 
 } // namespace trelvane

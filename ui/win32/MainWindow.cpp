@@ -446,16 +446,14 @@ void MainWindow::tick() {
 }
 
 void MainWindow::scheduleFrame() {
-    // Most ticks change nothing that is shown: they end here, without drawing or allocating.
-    if (m_frameDue || m_form.revisions() == m_drawn) {
-        return;
-    }
     const Clock::time_point now = Clock::now();
-    if (now - m_lastFrame >= m_frameInterval) {
-        syncView();
-        return;
+    if (const auto due = m_sync.frameDue(m_form.revisions(), now)) {
+        if (*due <= now) {
+            syncView();
+        } else {
+            m_frameDue = *due;
+        }
     }
-    m_frameDue = m_lastFrame + m_frameInterval;
 }
 
 void MainWindow::syncView() {
@@ -463,26 +461,8 @@ void MainWindow::syncView() {
     if (m_closed || m_hwnd == nullptr) {
         return;
     }
-    const ViewRevisions now = m_form.revisions();
-    bool drew = false;
-    for (std::size_t a = 0; a < kViewAreaCount; ++a) {
-        if (m_everDrawn && now.count[a] == m_drawn.count[a]) {
-            continue;
-        }
-        const auto area = static_cast<ViewArea>(a);
-        // The marker and the zones are one picture.
-        if (area == ViewArea::Marker &&
-            (!m_everDrawn || now[ViewArea::ZoneLabels] != m_drawn[ViewArea::ZoneLabels])) {
-            continue;
-        }
+    for (ViewArea area : m_sync.take(m_form.revisions(), Clock::now())) {
         applyArea(area);
-        drew = true;
-    }
-    m_drawn = now;
-    m_everDrawn = true;
-    if (drew) {
-        ++m_frames;
-        m_lastFrame = Clock::now();
     }
 }
 
@@ -602,13 +582,13 @@ void MainWindow::measureFrameInterval() {
     info.cbSize = sizeof info;
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
-    m_frameInterval = std::chrono::milliseconds(16);
+    m_sync.setFrameInterval(std::chrono::milliseconds(16));
     if (monitor != nullptr && GetMonitorInfoW(monitor, &info) &&
         EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode) &&
         mode.dmDisplayFrequency > 1) {
         // 0 and 1 stand for the hardware's default rate.
-        m_frameInterval = std::chrono::milliseconds((1000 + mode.dmDisplayFrequency - 1) /
-                                                    mode.dmDisplayFrequency);
+        m_sync.setFrameInterval(std::chrono::milliseconds((1000 + mode.dmDisplayFrequency - 1) /
+                                                          mode.dmDisplayFrequency));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Form2.h"
+#include "ui/ViewSync.h"
 #include "ui/win32/Geometry.h"
 #include "ui/win32/TickTimer.h"
 
@@ -56,8 +57,8 @@ public:
     void syncView();
 
     std::uint64_t tickCount() const { return m_ticks; }
-    std::uint64_t frameCount() const { return m_frames; }
-    std::chrono::milliseconds frameInterval() const { return m_frameInterval; }
+    std::uint64_t frameCount() const { return m_sync.frameCount(); }
+    std::chrono::milliseconds frameInterval() const { return m_sync.frameInterval(); }
     bool highResolutionTimer() const { return m_timer.highResolution(); }
 
 private:
@@ -109,10 +110,7 @@ private:
     std::array<std::vector<ControlId>, kViewAreaCount> m_areaControls;
     std::array<HBRUSH, kControlCount> m_brushes{};
     TickTimer m_timer;
-    ViewRevisions m_drawn;
-    bool m_everDrawn = false;
-    std::chrono::milliseconds m_frameInterval{16};
-    std::chrono::steady_clock::time_point m_lastFrame{};
+    ViewSync m_sync;
     std::optional<std::chrono::steady_clock::time_point> m_frameDue;
     bool m_settingText = false;
     bool m_running = false;
@@ -120,7 +118,6 @@ private:
     int m_modalLoops = 0;
     HWND m_lastFocus = nullptr;
     std::uint64_t m_ticks = 0;
-    std::uint64_t m_frames = 0;
 };
 
 } // namespace trelvane::win32
