@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     }
 
     // Before Qt and SDL start threads: XTest's watchdog is forked here.
-    InputBackends backends = chooseInputBackends();
+    KeyOutputTroubles troubles;
+    InputBackends backends = chooseInputBackends(troubles.sink());
 
     // Qt takes no options from our command line.
     int qtArgc = 1;
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
     ShellOptions shellOptions;
     shellOptions.wake = backends.wake.get();
     MainWindow window(form, shellOptions);
-    window.setBackendStatus(backends.status);
+    window.setBackendStatus(backends.statusLine, backends.status);
+    const KeyOutputTroubles::Attachment troublesShown(troubles, form);
     // However the program ends, the keys it holds go up; and none of them acts on its window.
     const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },
                                          &form);

@@ -66,11 +66,13 @@ LinuxKeyOutput makeLinuxKeyInjector(ReportSink report, const KeyOutputSystem& sy
         out.evdev = xtest.get();
         out.injector = std::move(xtest);
         out.status = keyOutputStatus(problem, KeyOutputFallback::XServer);
+        out.statusLine = keyOutputStatusLine(KeyOutputFallback::XServer);
         return out;
     }
     out.kind = LinuxKeyOutput::Kind::Null;
     out.injector = std::make_unique<NullKeyInjector>();
     out.status = keyOutputStatus(problem, KeyOutputFallback::Nothing);
+    out.statusLine = keyOutputStatusLine(KeyOutputFallback::Nothing);
     out.message = noKeyOutputMessage(problem);
     return out;
 }

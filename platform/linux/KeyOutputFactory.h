@@ -19,9 +19,11 @@ struct LinuxKeyOutput {
     // The injector when it is uinput or XTest, else null.
     EvdevKeyInjector* evdev = nullptr;
     // Empty when uinput works. Otherwise why it does not, what the program does instead
-    // and what to do, English, a line feed, Chinese: for the window's status line and
-    // standard error.
+    // and what to do, English, a line feed, Chinese: for standard error and the details of
+    // the window's status line.
     std::string status;
+    // The short line of `status` for the window's status, "English / Chinese".
+    std::string statusLine;
     // Only when no key can be sent at all: the text of a message box, English, a blank
     // line, Chinese.
     std::string message;
@@ -47,8 +49,9 @@ struct KeyOutputSystem {
 // server with XTEST, else nothing. `report` takes what the injector reports later on
 // (default: standard error).
 //
-// The program prints `status` on standard error and shows it in the window's status
-// line, shows `message` in a message box and hands the window the injector. The window's
+// The program prints `status` on standard error and shows `statusLine` in the window's
+// status, with `status` as its details, shows `message` in a message box and hands the
+// window the injector. The window's
 // key output releases every key before the injector goes.
 LinuxKeyOutput makeLinuxKeyInjector(ReportSink report = {},
                                     const KeyOutputSystem& system = KeyOutputSystem{});

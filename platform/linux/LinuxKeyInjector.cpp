@@ -9,8 +9,8 @@
 
 namespace trelvane {
 
-void reportToStandardError(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+void reportToStandardError(const KeyOutputReport& report) {
+    std::fprintf(stderr, "%s\n", report.text.c_str());
 }
 
 EvdevKeyInjector::EvdevKeyInjector(ReportSink report)
@@ -45,9 +45,9 @@ bool EvdevKeyInjector::sendInput(const KeyboardInput& input) {
     return sent;
 }
 
-void EvdevKeyInjector::report(const std::string& text) const {
+void EvdevKeyInjector::report(const KeyOutputReport& report) const {
     if (!endingAbnormally()) {
-        m_report(text);
+        m_report(report);
     }
 }
 
@@ -61,7 +61,7 @@ void EvdevKeyInjector::reportNoKey(bool byScanCode, std::uint16_t code) {
         return;
     }
     reported.set(code);
-    report(noKeyForCodeText(byScanCode, code));
+    report({noKeyForCodeLine(byScanCode, code), noKeyForCodeText(byScanCode, code)});
 }
 
 } // namespace trelvane

@@ -12,12 +12,17 @@
 
 namespace trelvane {
 
-// Takes the texts a Linux backend reports while it runs (a code with no key, a failed
-// write): English, a line feed, then Chinese.
-using ReportSink = std::function<void(const std::string& text)>;
+// A trouble a Linux backend reports while it runs (a code with no key, a failed write): a
+// short line for the window's status, "English / Chinese", and the whole text, English, a
+// line feed, then Chinese.
+struct KeyOutputReport {
+    std::string line;
+    std::string text;
+};
+using ReportSink = std::function<void(const KeyOutputReport& report)>;
 
-// Writes the text and a line feed to standard error.
-void reportToStandardError(const std::string& text);
+// Writes the whole text and a line feed to standard error.
+void reportToStandardError(const KeyOutputReport& report);
 
 // A key injector of the Linux backends: maps scan codes and virtual-key codes through the
 // tables to Linux input key codes and emits each event as one change of that key. It keeps
@@ -44,7 +49,7 @@ protected:
     virtual bool emitKey(std::uint16_t key, bool down) = 0;
     // Whether the device can send the key.
     virtual bool canSend(std::uint16_t key) const = 0;
-    void report(const std::string& text) const;
+    void report(const KeyOutputReport& report) const;
 
 private:
     void reportNoKey(bool byScanCode, std::uint16_t code);

@@ -107,7 +107,7 @@ bool UinputKeyInjector::emitKey(std::uint16_t key, bool down) {
     if (!m_writeFailureReported && !endingAbnormally()) {
         m_writeFailureReported = true;
         const std::string why = written < 0 ? std::strerror(errno) : "short write";
-        report(keyWriteFailedText(why));
+        report({keyWriteFailedLine(), keyWriteFailedText(why)});
     }
     return false;
 }

@@ -5,6 +5,7 @@
 // goes down and up at a focused window of the test; with the program's own window and its
 // device-id field focused, the keys go out and the field takes none of them. Runs under
 // with-xvfb.sh.
+#include "app/trelvane/Backends.h"
 #include "app/trelvane/OwnKeys.h"
 #include "platform/linux/LinuxKeyInjector.h"
 #include "platform/linux/SdlStickReader.h"
@@ -12,6 +13,7 @@
 #include "platform/std/SleepWaiter.h"
 #include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
+#include "ui/KeyOutputTexts.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
@@ -21,13 +23,18 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -115,7 +122,7 @@ protected:
     // naming the virtual stick and the press mode given (1 hold, 0 tap); the window starts
     // on it as the program starts, and then a window of the test takes the focus unless
     // the window is to keep it.
-    void start(int pressAndHold, bool testWindowFocused = true) {
+    void start(int pressAndHold, bool testWindowFocused = true, const std::string& keyFile = {}) {
         ASSERT_TRUE(folder.isValid());
         std::string profile = readData("default.cfg");
         ASSERT_FALSE(profile.empty()) << "tests/data/default.cfg";
@@ -124,14 +131,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             replaceOnce(profile, "PRSHD=1", "PRSHD=" + std::to_string(pressAndHold)));
         ASSERT_NO_FATAL_FAILURE(writeFile(folder.filePath(QStringLiteral("default.cfg")), profile));
-        ASSERT_NO_FATAL_FAILURE(
-            writeFile(folder.filePath(QStringLiteral("key.cfg")), readData("key.cfg")));
+        ASSERT_NO_FATAL_FAILURE(writeFile(folder.filePath(QStringLiteral("key.cfg")),
+                                          keyFile.empty() ? readData("key.cfg") : keyFile));
 
         form = std::make_unique<Form2>(
             Form2Services{reader, noting, waiter, dialogs, files, desktop,
                           QDir(folder.path()).absolutePath().toStdString()});
         window = std::make_unique<MainWindow>(*form);
         ownKeys = std::make_unique<OwnKeys>(form->keyOutput(), &keys);
+        troublesShown = std::make_unique<KeyOutputTroubles::Attachment>(troubles, *form);
         form->load();
         ASSERT_FALSE(form->isClosed());
         dialogs.setParent(window.get());
@@ -162,6 +170,7 @@ protected:
             QTest::qWait(20);
             ownKeys.reset();
             window.reset();
+            troublesShown.reset();
         }
         form.reset();
         if (stick != nullptr) {
@@ -220,8 +229,22 @@ protected:
     }
     QLineEdit* field() const { return static_cast<QLineEdit*>(window->widgetOf(ControlId::Text1)); }
 
+    // The text of the message box that the user opens with `open`, which is then closed.
+    template <typename Open> std::string boxOpenedBy(Open open) {
+        std::string text;
+        QTimer::singleShot(100, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text().toStdString();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        open();
+        return text;
+    }
+
+    KeyOutputTroubles troubles;
     SdlStickReader reader;
-    XTestKeyInjector keys;
+    XTestKeyInjector keys{{}, troubles.sink()};
     NotingInjector noting{keys};
     SleepWaiter waiter;
     QtDialogs dialogs;
@@ -231,6 +254,7 @@ protected:
     std::unique_ptr<Form2> form;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<OwnKeys> ownKeys;
+    std::unique_ptr<KeyOutputTroubles::Attachment> troublesShown;
     std::unique_ptr<FocusedWindow> focused;
     int stickIndex = -1;
     SDL_Joystick* stick = nullptr;
@@ -348,6 +372,56 @@ TEST_P(OwnWindowFocusedCases, TheFieldTakesNoneOfTheKeysSent) {
     EXPECT_EQ(field()->text(), text);
     EXPECT_EQ(form->shifter().settings().DeviceId, stickIndex);
     EXPECT_EQ(QApplication::focusWidget(), field());
+}
+
+// The status at the foot of the window, as the program sets it up without /dev/uinput: each
+// line fits the window's width, the window keeps its outer height, and a click on a line
+// opens its whole text.
+TEST_F(RealWindowShiftingTest, StatusLinesFitAndOpenTheirDetails) {
+    ASSERT_NO_FATAL_FAILURE(start(1, false));
+    const int outerHeight = window->frameGeometry().height();
+    const KeyOutputProblem problem{KeyOutputProblem::Cause::Missing, "", "No such file"};
+    window->setBackendStatus(keyOutputStatusLine(KeyOutputFallback::XServer),
+                             keyOutputStatus(problem, KeyOutputFallback::XServer));
+    QTest::qWait(100);
+    const auto& labels = window->statusLabels();
+    ASSERT_GE(labels.size(), 2u);
+    const std::string stickLine = labels[0]->text().toStdString();
+    EXPECT_EQ(stickLine.rfind("Joystick " + std::to_string(stickIndex) + ": ", 0), 0u) << stickLine;
+    EXPECT_EQ(labels[1]->text().toStdString(),
+              "Keys: X11 only (XTest) — details / 按键：仅限 X11（XTest）— 详情");
+    for (const QLabel* label : labels) {
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_LE(label->sizeHint().width(), window->width()) << label->text().toStdString();
+    }
+    EXPECT_EQ(window->frameGeometry().height(), outerHeight);
+
+    const std::string details = boxOpenedBy([&] { QTest::mouseClick(labels[1], Qt::LeftButton); });
+    EXPECT_EQ(details, keyOutputStatus(problem, KeyOutputFallback::XServer));
+    const std::string sticks = boxOpenedBy([&] { QTest::mouseClick(labels[0], Qt::LeftButton); });
+    EXPECT_NE(sticks.find("Connected:"), std::string::npos) << sticks;
+}
+
+// A gear whose code names no key: the window's status says so, not only standard error.
+TEST_F(RealWindowShiftingTest, AKeyOutputTroubleReachesTheStatus) {
+    std::string keyFile = readData("key.cfg");
+    ASSERT_NO_FATAL_FAILURE(replaceOnce(keyFile, "DXGG3=&H8", "DXGG3=&H5A"));
+    ASSERT_NO_FATAL_FAILURE(start(1, true, keyFile));
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGear3Place));
+    const std::string line = "Not sent: scan code &H5A names no key — details / "
+                             "未发送：扫描码&H5A没有对应按键 — 详情";
+    const auto& labels = window->statusLabels();
+    const auto shown = [&] {
+        return std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) {
+            return l->isVisible() && l->text().toStdString() == line;
+        });
+    };
+    ASSERT_TRUE(waitFor(shown)) << "not in the status";
+    QLabel* label = *std::find_if(labels.begin(), labels.end(),
+                                  [&](const QLabel* l) { return l->text().toStdString() == line; });
+    EXPECT_EQ(boxOpenedBy([&] { QTest::mouseClick(label, Qt::LeftButton); }),
+              noKeyForCodeText(true, 0x5A));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OwnWindowFocusedCases,

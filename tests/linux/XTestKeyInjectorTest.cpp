@@ -38,7 +38,7 @@ protected:
     }
     FocusedWindow window;
     std::vector<std::string> reports;
-    ReportSink sink = [this](const std::string& text) { reports.push_back(text); };
+    ReportSink sink = [this](const KeyOutputReport& r) { reports.push_back(r.text); };
 };
 
 TEST_F(XTestKeyInjectorTest, KeysReachTheFocusedWindowAsXKeycodes) {
@@ -171,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XTestServerTest, AServerWithoutXTestIsRefused) {
     const char* name = std::getenv("TRELVANE_NO_XTEST_DISPLAY");
     ASSERT_NE(name, nullptr) << "run under with-xvfb.sh";
-    XTestKeyInjector keys(name, [](const std::string&) {});
+    XTestKeyInjector keys(name, [](const KeyOutputReport&) {});
     EXPECT_FALSE(keys.isAvailable());
     EXPECT_EQ(keys.failure(), "the X server has no XTEST extension");
-    XTestKeyInjector none(":9999", [](const std::string&) {});
+    XTestKeyInjector none(":9999", [](const KeyOutputReport&) {});
     EXPECT_FALSE(none.isAvailable());
     EXPECT_EQ(none.failure(), "no X server");
 }
@@ -202,6 +202,7 @@ TEST(XTestFactoryTest, WithoutUinputKeysGoThroughXTest) {
               "按键输出：/dev/uinput不存在（uinput模块未加载），按键改经X服务器（XTest）发送，"
               "只有X11程序能收到。解决方法：运行 sudo modprobe uinput（trelvane软件包会在每次"
               "开机时加载该模块），然后重新启动Trelvane。");
+    EXPECT_EQ(out.statusLine, "Keys: X11 only (XTest) — details / 按键：仅限 X11（XTest）— 详情");
     EXPECT_EQ(out.message, "") << "keys still go out: no message box";
 }
 

@@ -54,10 +54,11 @@ public:
     void tick();
     // Redraws now every area whose revision changed since the last drawing.
     void syncView();
-    // Hands the model why a backend cannot be used; the model's notices are shown in a
-    // status line at the foot of the window, over the part of the client area that the
-    // design leaves below its controls, and hidden while there are none.
-    void setBackendStatus(const std::string& text);
+    // Hands the model why a backend cannot be used: a short line and the whole text. The
+    // model's status lines are shown one under the other at the foot of the window, inside
+    // its outer height, and hidden while there are none; a click on a line with details
+    // opens them.
+    void setBackendStatus(const std::string& line, const std::string& details);
     // Sizes the window so that its outer height, frame and menu bar included, is the
     // model's window height.
     void applyWindowSize();
@@ -73,8 +74,12 @@ public:
     std::chrono::milliseconds frameInterval() const { return m_sync.frameInterval(); }
     const TickTimer& tickTimer() const { return m_timer; }
 
+    // The labels of the status lines, in order; those past the lines shown are hidden.
+    const std::vector<QLabel*>& statusLabels() const { return m_statusLabels; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
@@ -110,7 +115,8 @@ private:
     ViewSync m_sync;
     QMargins m_appliedFrame;
     bool m_statusShown = false;
-    QLabel* m_status = nullptr;
+    QWidget* m_statusLines = nullptr;
+    std::vector<QLabel*> m_statusLabels;
     bool m_focusNextOnShow = false;
     int m_wakeFd = -1;
     std::unique_ptr<QSocketNotifier> m_wakeNotifier;
