@@ -2,6 +2,8 @@
 // portable: its folder, where default.cfg and key.cfg live, is the folder of trelvane.exe.
 #include "files/Dialogs.h"
 #include "platform/windows/WinBackends.h"
+#include "platform/windows/WinCrashGuard.h"
+#include "platform/windows/WinFileAccess.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
 #include "ui/win32/MainWindow.h"
@@ -38,8 +40,9 @@ int tell(const std::string& text, UINT icon, int status) {
 }
 
 bool isFolder(const std::string& utf8) {
-    std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(trelvane::win32::wide(utf8)), ec);
+    const DWORD attributes =
+        GetFileAttributesW(trelvane::longPathForm(trelvane::win32::wide(utf8)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 } // namespace
@@ -83,10 +86,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     controls.dwICC = ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
 
+    WinCrashGuard::install();
     WindowsBackends backends = makeWindowsBackends();
     win32::Win32Dialogs dialogs;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
                              *backends.files, *backends.desktop, folder});
+    // A crash from here on first releases the keys held down.
+    const ReleaseOnCrash releaseOnCrash(form);
     win32::MainWindow window(form);
     if (window.hwnd() == nullptr) {
         return tell("The window cannot be created.\n无法创建窗口。", MB_ICONERROR, 1);

@@ -12,7 +12,7 @@ bool WinKeyInjector::sendInput(const KeyboardInput& input) {
     record.ki.dwFlags = input.dwFlags;
     record.ki.time = input.time;
     record.ki.dwExtraInfo = static_cast<ULONG_PTR>(kInjectedTag);
-    return SendInput(1, &record, sizeof record) == 1;
+    return m_sendInput(1, &record, sizeof record) == 1;
 }
 
 void WinSleepWaiter::wait(std::uint32_t milliseconds) {

@@ -2,6 +2,8 @@
 
 #include "engine/Interfaces.h"
 
+#include <windows.h>
+
 #include <cstdint>
 
 namespace trelvane {
@@ -13,10 +15,18 @@ public:
     // The dwExtraInfo of every record this program injects ("TRLV").
     static constexpr std::uintptr_t kInjectedTag = 0x54524C56;
 
+    // SendInput, or a stand-in with its signature.
+    using SendInputFunction = UINT(WINAPI*)(UINT count, LPINPUT inputs, int size);
+
+    explicit WinKeyInjector(SendInputFunction sendInput = &SendInput) : m_sendInput(sendInput) {}
+
     bool isAvailable() const override { return true; }
     // False when the system refused the record (a program of higher integrity in front, the
     // secure desktop).
     bool sendInput(const KeyboardInput& input) override;
+
+private:
+    SendInputFunction m_sendInput;
 };
 
 // Blocks the thread with Sleep.

@@ -42,6 +42,11 @@ public:
     // The control id and the menu command id the window gives them in WM_COMMAND.
     static int controlIdOf(ControlId id) { return kFirstControlId + static_cast<int>(id); }
     static int commandIdOf(CommandId id) { return kFirstCommandId + static_cast<int>(id); }
+    // The control id of the model's status line at `index` (a static control at the foot of
+    // the window; a click on one with details opens them).
+    static int statusLineIdOf(std::size_t index) {
+        return kFirstStatusLineId + static_cast<int>(index);
+    }
     unsigned dpi() const { return m_dpi; }
 
     // Shows the window as the program was asked to (nCmdShow).
@@ -63,6 +68,7 @@ public:
 
 private:
     static constexpr int kFirstControlId = 100;
+    static constexpr int kFirstStatusLineId = 900;
     static constexpr int kFirstCommandId = 1000;
     static constexpr UINT_PTR kModalTickTimer = 1;
 
@@ -86,6 +92,10 @@ private:
     void applyArea(ViewArea area);
     void applyControl(ControlId id);
     void applyWindowSize();
+    void showStatusLines();
+    void placeStatusLines();
+    // The status line `w` is, if it is one.
+    std::optional<std::size_t> statusLineIndexOf(HWND w) const;
     void relayout();
     void scheduleFrame();
     void onCommand(WPARAM wParam, LPARAM lParam);
@@ -96,12 +106,16 @@ private:
     void releaseKeys();
     void measureFrameInterval();
     void focusFirstControl();
+    // The device-id rule's move of the focus to the next control.
+    void focusNext();
+    void moveFocusAfter(HWND from);
 
     Form2& m_form;
     std::function<void()> m_afterTick;
     HWND m_hwnd = nullptr;
     HMENU m_menu = nullptr;
     HFONT m_font = nullptr;
+    HFONT m_linkFont = nullptr;
     unsigned m_dpi = 96;
     std::unique_ptr<ZoneMapControl> m_map;
     std::array<HWND, kControlCount> m_controls{};
@@ -109,6 +123,14 @@ private:
     std::array<Applied, kControlCount> m_applied{};
     std::array<std::vector<ControlId>, kViewAreaCount> m_areaControls;
     std::array<HBRUSH, kControlCount> m_brushes{};
+    // The model's status lines as shown, bottom one last.
+    struct ShownStatusLine {
+        HWND hwnd = nullptr;
+        std::wstring text;
+        bool details = false;
+    };
+    std::vector<ShownStatusLine> m_statusLines;
+    int m_statusLineHeight = 16;
     TickTimer m_timer;
     ViewSync m_sync;
     std::optional<std::chrono::steady_clock::time_point> m_frameDue;
@@ -117,6 +139,9 @@ private:
     bool m_closed = false;
     int m_modalLoops = 0;
     HWND m_lastFocus = nullptr;
+    bool m_focusNextOnShow = false;
+    bool m_movingFocus = false;
+    HHOOK m_keyFilter = nullptr;
     std::uint64_t m_ticks = 0;
 };
 
