@@ -35,8 +35,11 @@ sed -e 's/^X7MIN=.*/X7MIN=50535\r/' -e 's/^X7MAX=.*/X7MAX=55535\r/' \
 start_server() {
     local n="$1"
     shift
-    if [ -e "/tmp/.X$n-lock" ]; then
-        echo "display :$n is in use (/tmp/.X$n-lock): stop that server first"
+    # A lock whose server is gone is stale: Xvfb takes the display over.
+    local holder
+    holder=$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)
+    if [ -n "$holder" ] && [ -d "/proc/$holder" ]; then
+        echo "display :$n is in use (/tmp/.X$n-lock, process $holder): stop that server first"
         exit 1
     fi
     Xvfb ":$n" -nolisten tcp -noreset -screen 0 1280x1024x24 "$@" >"$work/xvfb-$n.log" 2>&1 &
