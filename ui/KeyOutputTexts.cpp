@@ -71,6 +71,13 @@ std::string keyOutputStatus(const KeyOutputProblem& problem, KeyOutputFallback f
            "，也没有可用的带XTEST扩展的X服务器，因此不会发送任何按键。" + remedy.chinese;
 }
 
+std::string keyOutputStatusLine(KeyOutputFallback fallback) {
+    if (fallback == KeyOutputFallback::XServer) {
+        return "Keys: X11 only (XTest) — details / 按键：仅限 X11（XTest）— 详情";
+    }
+    return "Keys: none can be sent — details / 按键：无法发送 — 详情";
+}
+
 std::string noKeyOutputMessage(const KeyOutputProblem& problem) {
     const Bilingual remedy = remedyText(problem);
     return "Trelvane cannot send keys: neither /dev/uinput nor an X server with the XTEST "
@@ -91,6 +98,21 @@ std::string noKeyForCodeText(bool byScanCode, std::uint16_t code) {
     }
     return std::string("Virtual-key code ") + hex +
            " names no key here; it is not sent.\n虚拟键码" + hex + "在此没有对应的按键，不会发送。";
+}
+
+std::string noKeyForCodeLine(bool byScanCode, std::uint16_t code) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "&H%02X", static_cast<unsigned>(code));
+    if (byScanCode) {
+        return std::string("Not sent: scan code ") + hex +
+               " names no key — details / 未发送：扫描码" + hex + "没有对应按键 — 详情";
+    }
+    return std::string("Not sent: virtual-key code ") + hex +
+           " names no key — details / 未发送：虚拟键码" + hex + "没有对应按键 — 详情";
+}
+
+std::string keyWriteFailedLine() {
+    return "Keys: the virtual keyboard failed — details / 按键：虚拟键盘写入失败 — 详情";
 }
 
 std::string keyWriteFailedText(const std::string& error) {

@@ -23,13 +23,17 @@ enum class KeyOutputFallback { XServer, Nothing };
 
 // The status line: why, what goes instead, what to do.
 std::string keyOutputStatus(const KeyOutputProblem& problem, KeyOutputFallback fallback);
+// Its short form for the window's status, "English / Chinese", which fits the window's width.
+std::string keyOutputStatusLine(KeyOutputFallback fallback);
 // The box shown once when no key can be sent at all.
 std::string noKeyOutputMessage(const KeyOutputProblem& problem);
 
-// A code that names no key here: it is not sent.
+// A code that names no key here: it is not sent. With its short line.
 std::string noKeyForCodeText(bool byScanCode, std::uint16_t code);
-// A key event the virtual keyboard did not take.
+std::string noKeyForCodeLine(bool byScanCode, std::uint16_t code);
+// A key event the virtual keyboard did not take. With its short line.
 std::string keyWriteFailedText(const std::string& error);
+std::string keyWriteFailedLine();
 
 // Status lines of the window: a short line, "English / Chinese", that fits the window's
 // width, and the whole text for the box the user can open from it.

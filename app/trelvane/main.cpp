@@ -1,18 +1,18 @@
 // trelvane [--folder DIR]: the shifter with its window.
 #include "app/trelvane/AppFolder.h"
 #include "app/trelvane/Backends.h"
-#include "app/trelvane/SignalPipe.h"
+#include "app/trelvane/OwnKeys.h"
+#include "platform/linux/AbnormalEnd.h"
+#include "platform/linux/QuitSignals.h"
 #include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
         folder.pop_back();
     }
 
+    // Before Qt and SDL start threads: XTest's watchdog is forked here.
+    KeyOutputTroubles troubles;
+    InputBackends backends = chooseInputBackends(troubles.sink());
+
     // Qt takes no options from our command line.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
@@ -124,7 +128,6 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("trelvane"));
 
-    InputBackends backends = chooseInputBackends();
     for (const std::string& line : backends.chosen) {
         std::cerr << "trelvane: " << line << '\n';
     }
@@ -139,14 +142,21 @@ int main(int argc, char** argv) {
     ShellOptions shellOptions;
     shellOptions.wake = backends.wake.get();
     MainWindow window(form, shellOptions);
-    window.setBackendStatus(backends.status);
+    window.setBackendStatus(backends.statusLine, backends.status);
+    const KeyOutputTroubles::Attachment troublesShown(troubles, form);
+    // However the program ends, the keys it holds go up; and none of them acts on its window.
+    const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },
+                                         &form);
+    const OwnKeys ownKeys(form.keyOutput(), backends.evdevKeys);
 
-    // SIGINT, SIGTERM and SIGHUP close the window as the user would, from the event loop.
-    SignalPipe signalPipe({SIGINT, SIGTERM, SIGHUP}, [&](int) {
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT close the window as the user would, from the event
+    // loop, start-up boxes included.
+    QuitSignals quitSignals;
+    QSocketNotifier quitNotifier(quitSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, [&] {
+        quitSignals.take();
         window.close();
-        if (!form.isClosed()) {
-            form.close();
-        }
+        form.close();
         QCoreApplication::exit(0);
     });
 
@@ -158,13 +168,14 @@ int main(int argc, char** argv) {
     dialogs.setParent(&window);
     if (!backends.message.empty()) {
         dialogs.messageBox(backends.message, MessageButtons::Ok, MessageAnswer::Ok);
+        if (form.isClosed()) {
+            return 0;
+        }
     }
     window.syncView();
     window.show();
     window.startTicking();
     const int status = QApplication::exec();
-    if (!form.isClosed()) {
-        form.close();
-    }
+    form.close();
     return status;
 }

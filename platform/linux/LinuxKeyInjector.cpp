@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxKeyInjector.h"
 
+#include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
 #include "ui/KeyOutputTexts.h"
 
@@ -8,8 +9,8 @@
 
 namespace trelvane {
 
-void reportToStandardError(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+void reportToStandardError(const KeyOutputReport& report) {
+    std::fprintf(stderr, "%s\n", report.text.c_str());
 }
 
 EvdevKeyInjector::EvdevKeyInjector(ReportSink report)
@@ -37,11 +38,17 @@ bool EvdevKeyInjector::sendInput(const KeyboardInput& input) {
         reportNoKey(byScanCode, code);
         return true;
     }
-    return emitKey(key, down);
+    const bool sent = emitKey(key, down);
+    if (sent && m_emitted && !endingAbnormally()) {
+        m_emitted(key, down);
+    }
+    return sent;
 }
 
-void EvdevKeyInjector::report(const std::string& text) const {
-    m_report(text);
+void EvdevKeyInjector::report(const KeyOutputReport& report) const {
+    if (!endingAbnormally()) {
+        m_report(report);
+    }
 }
 
 void EvdevKeyInjector::reportNoKey(bool byScanCode, std::uint16_t code) {
@@ -54,7 +61,7 @@ void EvdevKeyInjector::reportNoKey(bool byScanCode, std::uint16_t code) {
         return;
     }
     reported.set(code);
-    report(noKeyForCodeText(byScanCode, code));
+    report({noKeyForCodeLine(byScanCode, code), noKeyForCodeText(byScanCode, code)});
 }
 
 } // namespace trelvane

@@ -8,15 +8,21 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace trelvane {
 
-// Takes the texts a Linux backend reports while it runs (a code with no key, a failed
-// write): English, a line feed, then Chinese.
-using ReportSink = std::function<void(const std::string& text)>;
+// A trouble a Linux backend reports while it runs (a code with no key, a failed write): a
+// short line for the window's status, "English / Chinese", and the whole text, English, a
+// line feed, then Chinese.
+struct KeyOutputReport {
+    std::string line;
+    std::string text;
+};
+using ReportSink = std::function<void(const KeyOutputReport& report)>;
 
-// Writes the text and a line feed to standard error.
-void reportToStandardError(const std::string& text);
+// Writes the whole text and a line feed to standard error.
+void reportToStandardError(const KeyOutputReport& report);
 
 // A key injector of the Linux backends: maps scan codes and virtual-key codes through the
 // tables to Linux input key codes and emits each event as one change of that key. It keeps
@@ -32,6 +38,10 @@ public:
     bool sendInput(const KeyboardInput& input) final;
     // The Linux key code an event names, or 0 when it names none.
     static std::uint16_t keyOf(const KeyboardInput& input);
+    // Hears each change of a key that went out (not while the program ends abnormally).
+    void setEmitListener(std::function<void(std::uint16_t key, bool down)> listener) {
+        m_emitted = std::move(listener);
+    }
 
 protected:
     // Puts out one change of a key's state; false when it did not go out. Async-signal-safe
@@ -39,12 +49,13 @@ protected:
     virtual bool emitKey(std::uint16_t key, bool down) = 0;
     // Whether the device can send the key.
     virtual bool canSend(std::uint16_t key) const = 0;
-    void report(const std::string& text) const;
+    void report(const KeyOutputReport& report) const;
 
 private:
     void reportNoKey(bool byScanCode, std::uint16_t code);
 
     ReportSink m_report;
+    std::function<void(std::uint16_t key, bool down)> m_emitted;
     std::bitset<65536> m_reportedScan;
     std::bitset<65536> m_reportedVirtual;
 };

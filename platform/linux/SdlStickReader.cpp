@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace trelvane {
 
 SdlStickReader::SdlStickReader() {
@@ -66,6 +68,19 @@ void SdlStickReader::noteDeviceList() {
     if (changed) {
         ++m_deviceChanges;
     }
+}
+
+std::vector<StickInfo> SdlStickReader::connectedSticks() {
+    std::vector<StickInfo> sticks;
+    if (!m_started) {
+        return sticks;
+    }
+    const int count = std::min(SDL_NumJoysticks(), static_cast<int>(INT16_MAX) + 1);
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_JoystickNameForIndex(i);
+        sticks.push_back({static_cast<std::int16_t>(i), name != nullptr ? name : ""});
+    }
+    return sticks;
 }
 
 const char* SdlStickReader::nodePath(std::int16_t deviceId) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct _SDL_Joystick;
 
@@ -29,6 +30,10 @@ public:
     bool read(std::int16_t deviceId, StickSample& sample) override;
 
     const std::string& failure() const { return m_failure; }
+
+    bool canListSticks() const override { return m_started; }
+    // SDL's list: device id n is its n-th joystick, named as SDL names it.
+    std::vector<StickInfo> connectedSticks() override;
 
     // The evdev node SDL reads the joystick at the device id from.
     const char* nodePath(std::int16_t deviceId) override;

@@ -1,5 +1,6 @@
 #include "platform/linux/UinputKeyInjector.h"
 
+#include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
 #include "ui/KeyOutputTexts.h"
 
@@ -103,10 +104,10 @@ bool UinputKeyInjector::emitKey(std::uint16_t key, bool down) {
     if (written == static_cast<ssize_t>(sizeof events)) {
         return true;
     }
-    if (!m_writeFailureReported) {
+    if (!m_writeFailureReported && !endingAbnormally()) {
         m_writeFailureReported = true;
         const std::string why = written < 0 ? std::strerror(errno) : "short write";
-        report(keyWriteFailedText(why));
+        report({keyWriteFailedLine(), keyWriteFailedText(why)});
     }
     return false;
 }

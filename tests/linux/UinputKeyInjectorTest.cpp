@@ -109,6 +109,7 @@ protected:
         log = SetupLog{};
         log.readEnd = m_read;
         reports.clear();
+        lines.clear();
     }
     void closePipe() {
         if (m_read >= 0) {
@@ -119,9 +120,11 @@ protected:
 
     std::unique_ptr<UinputKeyInjector> make() {
         openPipe();
-        return std::make_unique<UinputKeyInjector>(
-            m_write, std::make_unique<RecordingControl>(log),
-            [this](const std::string& text) { reports.push_back(text); });
+        return std::make_unique<UinputKeyInjector>(m_write, std::make_unique<RecordingControl>(log),
+                                                   [this](const KeyOutputReport& r) {
+                                                       reports.push_back(r.text);
+                                                       lines.push_back(r.line);
+                                                   });
     }
 
     // The results of the calls, in order.
@@ -160,6 +163,7 @@ protected:
 
     SetupLog log;
     std::vector<std::string> reports;
+    std::vector<std::string> lines;
     int m_read = -1;
     int m_write = -1;
 };
@@ -245,6 +249,10 @@ TEST_F(UinputKeyInjectorTest, ReportsNameTheCodeInBothLanguages) {
     EXPECT_EQ(reports[1], "Virtual-key code &HFF names no key here; it is not sent.\n"
                           "虚拟键码&HFF在此没有对应的按键，不会发送。");
     EXPECT_NE(reports[2].find("&HE002"), std::string::npos) << "the flag written as the prefix";
+    EXPECT_EQ(lines[0], "Not sent: scan code &HE001 names no key — details / 未发送：扫描码&HE001"
+                        "没有对应按键 — 详情");
+    EXPECT_EQ(lines[1], "Not sent: virtual-key code &HFF names no key — details / 未发送：虚拟键码"
+                        "&HFF没有对应按键 — 详情");
 }
 
 // The key output in front of the real injector: what reaches the device is one change per
@@ -310,9 +318,11 @@ TEST_F(UinputKeyInjectorTest, AFailedSetUpLeavesNoDeviceAndSendsNothing) {
         const int fd = m_write;
         log.failing = c.request;
         log.failWith = c.error;
-        auto keys = std::make_unique<UinputKeyInjector>(
-            fd, std::make_unique<RecordingControl>(log),
-            [this](const std::string& text) { reports.push_back(text); });
+        auto keys = std::make_unique<UinputKeyInjector>(fd, std::make_unique<RecordingControl>(log),
+                                                        [this](const KeyOutputReport& r) {
+                                                            reports.push_back(r.text);
+                                                            lines.push_back(r.line);
+                                                        });
         EXPECT_FALSE(keys->isAvailable());
         EXPECT_EQ(keys->setupError(), c.error);
         EXPECT_EQ(keys->failedRequest(), c.request);
@@ -337,6 +347,8 @@ TEST_F(UinputKeyInjectorTest, AFailedWriteFailsTheEventAndIsReportedOnce) {
     EXPECT_EQ(reports[0].rfind("Writing a key event to the virtual keyboard failed (", 0), 0u)
         << reports[0];
     EXPECT_NE(reports[0].find("\n向虚拟键盘写入按键事件失败"), std::string::npos);
+    EXPECT_EQ(lines[0],
+              "Keys: the virtual keyboard failed — details / 按键：虚拟键盘写入失败 — 详情");
 }
 
 } // namespace

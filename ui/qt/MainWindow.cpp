@@ -7,15 +7,20 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,10 +74,30 @@ MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
     connect(&m_frameTimer, &QTimer::timeout, this, [this] { syncView(); });
     syncView();
     applyWindowSize();
+    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeNativeEventFilter(this);
+    }
     m_form.setFocusNextHandler({});
+}
+
+bool MainWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY || internalWinId() == 0 ||
+        static_cast<const xcb_destroy_notify_event_t*>(message)->window != internalWinId()) {
+        return false;
+    }
+    // Another client destroyed the window: there is nothing left to close it with.
+    stopTicking();
+    m_form.close();
+    QCoreApplication::exit(0);
+    return false;
 }
 
 void MainWindow::focusNext() {
@@ -373,32 +398,47 @@ void MainWindow::applyWindowSize() {
     }
 }
 
-void MainWindow::setBackendStatus(const std::string& text) {
-    m_form.setBackendNotice(text, text);
+void MainWindow::setBackendStatus(const std::string& line, const std::string& details) {
+    m_form.setBackendNotice(line, details);
     syncView();
 }
 
 void MainWindow::showNotices() {
-    QString text;
-    for (const StatusLine& line : m_form.statusLines()) {
-        if (!text.isEmpty()) {
-            text += QLatin1Char('\n');
-        }
-        text += QString::fromStdString(line.text);
-    }
-    const bool shown = !text.isEmpty();
-    if (shown && m_status == nullptr) {
-        m_status = new QLabel(statusBar());
-        m_status->setObjectName(QStringLiteral("notices"));
-        // One line per notice; the whole text in the tooltip.
-        m_status->setWordWrap(false);
-        m_status->setFont(font());
+    const std::vector<StatusLine> lines = m_form.statusLines();
+    const bool shown = !lines.empty();
+    if (shown && m_statusLines == nullptr) {
+        m_statusLines = new QWidget(statusBar());
+        m_statusLines->setObjectName(QStringLiteral("statusLines"));
+        auto* column = new QVBoxLayout(m_statusLines);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
         statusBar()->setSizeGripEnabled(false);
-        statusBar()->addWidget(m_status, 1);
+        statusBar()->addWidget(m_statusLines, 1);
     }
-    if (m_status != nullptr) {
-        m_status->setText(text);
-        m_status->setToolTip(text);
+    while (m_statusLabels.size() < lines.size()) {
+        auto* label = new QLabel(m_statusLines);
+        label->setObjectName(QStringLiteral("statusLine%1").arg(m_statusLabels.size()));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+        label->setFont(font());
+        label->installEventFilter(this);
+        m_statusLines->layout()->addWidget(label);
+        m_statusLabels.push_back(label);
+    }
+    for (std::size_t i = 0; i < m_statusLabels.size(); ++i) {
+        QLabel* label = m_statusLabels[i];
+        if (i >= lines.size()) {
+            label->hide();
+            continue;
+        }
+        label->setText(QString::fromStdString(lines[i].text));
+        // A line with more to say opens its details when clicked.
+        const bool more = !lines[i].details.empty();
+        label->setCursor(more ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QFont f = font();
+        f.setUnderline(more);
+        label->setFont(f);
+        label->show();
     }
     if (shown != m_statusShown) {
         m_statusShown = shown;
@@ -407,6 +447,19 @@ void MainWindow::showNotices() {
         }
         applyWindowSize();
     }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const auto at = std::find(m_statusLabels.begin(), m_statusLabels.end(), watched);
+        if (at != m_statusLabels.end()) {
+            m_form.showStatusDetails(static_cast<std::size_t>(at - m_statusLabels.begin()));
+            afterUserEvent();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -5,6 +5,7 @@
 #include "ui/WakeSource.h"
 #include "ui/qt/TickTimer.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -34,8 +35,9 @@ struct ShellOptions {
 // The main window drawn with Qt Widgets from the window model Form2: it builds the
 // controls and menus once from the model's layout, forwards the user's clicks, typing,
 // menu choices and the close, runs Timer1, and redraws the areas whose revision changed,
-// at most once per screen frame.
-class MainWindow final : public QMainWindow {
+// at most once per screen frame. A window that another client destroys closes the model and
+// ends the event loop.
+class MainWindow final : public QMainWindow, private QAbstractNativeEventFilter {
 public:
     explicit MainWindow(Form2& form, ShellOptions options = {}, QWidget* parent = nullptr);
     MainWindow(const MainWindow&) = delete;
@@ -52,10 +54,11 @@ public:
     void tick();
     // Redraws now every area whose revision changed since the last drawing.
     void syncView();
-    // Hands the model why a backend cannot be used; the model's notices are shown in a
-    // status line at the foot of the window, over the part of the client area that the
-    // design leaves below its controls, and hidden while there are none.
-    void setBackendStatus(const std::string& text);
+    // Hands the model why a backend cannot be used: a short line and the whole text. The
+    // model's status lines are shown one under the other at the foot of the window, inside
+    // its outer height, and hidden while there are none; a click on a line with details
+    // opens them.
+    void setBackendStatus(const std::string& line, const std::string& details);
     // Sizes the window so that its outer height, frame and menu bar included, is the
     // model's window height.
     void applyWindowSize();
@@ -71,12 +74,19 @@ public:
     std::chrono::milliseconds frameInterval() const { return m_sync.frameInterval(); }
     const TickTimer& tickTimer() const { return m_timer; }
 
+    // The labels of the status lines, in order; those past the lines shown are hidden.
+    const std::vector<QLabel*>& statusLabels() const { return m_statusLabels; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // QAbstractNativeEventFilter
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
     void buildControls();
     void buildMenu(QMenu* menu, const MenuItem& item);
     void buildTabOrder();
@@ -105,7 +115,8 @@ private:
     ViewSync m_sync;
     QMargins m_appliedFrame;
     bool m_statusShown = false;
-    QLabel* m_status = nullptr;
+    QWidget* m_statusLines = nullptr;
+    std::vector<QLabel*> m_statusLabels;
     bool m_focusNextOnShow = false;
     int m_wakeFd = -1;
     std::unique_ptr<QSocketNotifier> m_wakeNotifier;
