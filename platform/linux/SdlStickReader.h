@@ -2,6 +2,7 @@
 
 #include "engine/Interfaces.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -10,11 +11,13 @@ struct _SDL_Joystick;
 namespace trelvane {
 
 // Reads joysticks through SDL2's joystick subsystem alone: no video, no signal
-// handlers, events taken while another program has the focus. Device id n is the n-th
-// joystick of SDL's list, from 0. The first two axes give X and Y, a third Z (0 to
-// 65535, Y downwards), the first two buttons bits 0 and 1. A read fails while no
-// joystick is at that place of the list; one that arrives there is opened by the next
-// read. A read allocates nothing and asks the system only what SDL's update needs.
+// handlers, events taken while another program has the focus. Device ids 0 to 15 are
+// places that keep their joystick, as Windows' joystick ids do: joysticks take the lowest
+// free places in the order they were plugged in, those there before the first read
+// included. A joystick that goes leaves its place empty (the others keep theirs), and a
+// read of an empty place fails. The first two axes give X and Y, a third Z (0 to 65535,
+// Y downwards), the first two buttons bits 0 and 1. A read allocates nothing and asks the
+// system only what SDL's update needs.
 class SdlStickReader final : public StickReader {
 public:
     SdlStickReader();
@@ -33,9 +36,13 @@ public:
         return static_cast<std::uint32_t>(static_cast<std::int32_t>(value) + 32768);
     }
 
+    static constexpr int kPlaces = 16;
+
 private:
     bool openAt(int index, std::int32_t instance);
     void closeJoystick();
+    // Empties the places of joysticks that went and gives the new ones a place.
+    void updatePlaces();
 
     bool m_started = false;
     std::string m_failure;
@@ -43,6 +50,8 @@ private:
     std::int32_t m_instance = -1;
     // The joystick that could not be opened: not tried again until another takes its place.
     std::int32_t m_refusedInstance = -1;
+    // The SDL instance id of the joystick at each place, -1 when it is empty.
+    std::array<std::int32_t, kPlaces> m_places;
     int m_axes = 0;
     int m_buttons = 0;
 };

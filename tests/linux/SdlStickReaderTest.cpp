@@ -122,7 +122,7 @@ TEST_F(SdlStickReaderTest, UnpluggedFailsAndAJoystickArrivingAtThatPlaceIsRead) 
     EXPECT_EQ(sample.Buttons, kButton2);
 }
 
-TEST_F(SdlStickReaderTest, DeviceIdsNameThePlacesOfTheList) {
+TEST_F(SdlStickReaderTest, DeviceIdsArePlacesThatKeepTheirJoystick) {
     const int before = SDL_NumJoysticks();
     auto first = std::make_unique<VirtualStick>(2, 2);
     VirtualStick second(2, 2);
@@ -143,11 +143,21 @@ TEST_F(SdlStickReaderTest, DeviceIdsNameThePlacesOfTheList) {
     EXPECT_FALSE(reader.read(-1, sample));
     EXPECT_FALSE(reader.read(32767, sample));
 
-    // The first goes: the second moves up to its place, and the last place is empty.
+    // The first goes: its place is empty and the second keeps its own.
     first->detach();
-    ASSERT_TRUE(reader.read(id1, sample));
+    EXPECT_FALSE(reader.read(id1, sample)) << "the place of a joystick that went";
+    ASSERT_TRUE(reader.read(id2, sample));
     EXPECT_EQ(sample.X, 65535u);
-    EXPECT_FALSE(reader.read(id2, sample));
+
+    // One plugged in takes the lowest free place, the one left empty.
+    VirtualStick third(2, 2);
+    third.set({0, -32768});
+    ASSERT_TRUE(reader.read(id1, sample));
+    EXPECT_EQ(sample.X, 32768u);
+    EXPECT_EQ(sample.Y, 0u);
+    ASSERT_TRUE(reader.read(id2, sample));
+    EXPECT_EQ(sample.X, 65535u);
+    EXPECT_FALSE(reader.read(SdlStickReader::kPlaces, sample)) << "past the last place";
 }
 
 TEST(SdlStickReaderLifeTest, TwoReadersAndARestart) {
