@@ -4,12 +4,6 @@
 
 #include <SDL.h>
 
-#include <climits>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
-
 namespace trelvane {
 
 SdlStickReader::SdlStickReader() {
@@ -59,45 +53,6 @@ bool SdlStickReader::openAt(int index, std::int32_t instance) {
     return true;
 }
 
-namespace {
-
-// When the joystick at this place of SDL's list was plugged in: the number of its kernel
-// input device (inputN), which the kernel counts up for every device it adds. SDL lists the
-// joysticks there at start-up in udev's order, by sysfs path as text (input10 before
-// input9). Joysticks that are no evdev device (SDL's own virtual ones) come last, in
-// SDL's order.
-std::uint64_t plugOrder(int index) {
-    constexpr std::uint64_t kUnknown = UINT64_MAX;
-    const char* path = SDL_JoystickPathForIndex(index);
-    constexpr char kPrefix[] = "/dev/input/";
-    if (path == nullptr || std::strncmp(path, kPrefix, sizeof kPrefix - 1) != 0) {
-        return kUnknown;
-    }
-    char link[PATH_MAX];
-    char target[PATH_MAX];
-    std::snprintf(link, sizeof link, "/sys/class/input/%s/device", path + sizeof kPrefix - 1);
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length <= 0) {
-        return kUnknown;
-    }
-    target[length] = '\0';
-    const char* name = std::strrchr(target, '/');
-    name = name != nullptr ? name + 1 : target;
-    if (std::strncmp(name, "input", 5) != 0 || name[5] == '\0') {
-        return kUnknown;
-    }
-    std::uint64_t number = 0;
-    for (const char* c = name + 5; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') {
-            return kUnknown;
-        }
-        number = number * 10 + static_cast<std::uint64_t>(*c - '0');
-    }
-    return number;
-}
-
-} // namespace
-
 void SdlStickReader::updatePlaces() {
     // A handful of joysticks at most: the lists are searched through.
     const int count = SDL_NumJoysticks();
@@ -122,30 +77,20 @@ void SdlStickReader::updatePlaces() {
             place = -1;
         }
     }
-    // The joysticks without a place, in the order they were plugged in; they take the
-    // lowest free places in that order.
-    struct Arrival {
-        std::int32_t instance;
-        std::uint64_t order;
-    };
-    std::array<Arrival, kPlaces> arrivals{};
-    std::size_t arrived = 0;
-    for (int i = 0; i < count && arrived < arrivals.size(); ++i) {
-        const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
-        if (instance >= 0 && !placed(instance)) {
-            Arrival a{instance, plugOrder(i)};
-            std::size_t at = arrived++;
-            for (; at > 0 && arrivals[at - 1].order > a.order; --at) {
-                arrivals[at] = arrivals[at - 1];
-            }
-            arrivals[at] = a;
-        }
-    }
+    // The joysticks without a place take the lowest free places, in SDL's order.
     std::size_t next = 0;
-    for (std::int32_t& place : m_places) {
-        if (next < arrived && place < 0) {
-            place = arrivals[next++].instance;
+    for (int i = 0; i < count; ++i) {
+        const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
+        if (instance < 0 || placed(instance)) {
+            continue;
         }
+        while (next < m_places.size() && m_places[next] >= 0) {
+            ++next;
+        }
+        if (next == m_places.size()) {
+            return;
+        }
+        m_places[next] = instance;
     }
 }
 

@@ -12,11 +12,11 @@ namespace trelvane {
 
 // Reads joysticks through SDL2's joystick subsystem alone: no video, no signal
 // handlers, events taken while another program has the focus. Device ids 0 to 15 are
-// places that keep their joystick, as Windows' joystick ids do: joysticks take the lowest
-// free places in the order they were plugged in, those there before the first read
-// included. A joystick that goes leaves its place empty (the others keep theirs), and a
-// read of an empty place fails. The first two axes give X and Y, a third Z (0 to 65535,
-// Y downwards), the first two buttons bits 0 and 1. A read allocates nothing and asks the
+// places that keep their joystick, as Windows' joystick ids do: a joystick takes the
+// lowest free place when it arrives (those there at the first read in SDL's order, which
+// is the order they were plugged in). A joystick that goes leaves its place empty (the others keep
+// theirs), and a read of an empty place fails. The first two axes give X and Y, a third Z (0 to
+// 65535, Y downwards), the first two buttons bits 0 and 1. A read allocates nothing and asks the
 // system only what SDL's update needs.
 class SdlStickReader final : public StickReader {
 public:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <thread>
@@ -81,6 +82,10 @@ std::string waitForEventDevice(const std::string& name, Milliseconds timeout) {
 
 bool waitUntilNoEventDevice(const std::string& name, Milliseconds timeout) {
     return waitFor([&] { return eventDevicesNamed(name).empty(); }, timeout);
+}
+
+void settleUdev() {
+    (void)!std::system("udevadm settle --timeout=60");
 }
 
 UinputStick::UinputStick(std::string name, int minimum, int maximum)

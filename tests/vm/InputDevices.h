@@ -24,6 +24,9 @@ bool waitUntilNoEventDevice(const std::string& name, Milliseconds timeout);
 // Asks `until` every 20 ms; false when it has not come true within the time.
 bool waitFor(const std::function<bool()>& until, Milliseconds timeout);
 
+// Waits until udev has dealt with every device event so far (udevadm settle).
+void settleUdev();
+
 // A joystick made with uinput, as a USB stick shows itself: axes ABS_X and ABS_Y over
 // [minimum, maximum], buttons BTN_TRIGGER and BTN_THUMB. Plugged on construction.
 class UinputStick {

@@ -131,11 +131,11 @@ TEST(KernelStickTest, TheFirstTwoButtonsAreButtonBitsOneAndTwo) {
     }
 }
 
-// Sticks plugged after the reader started, and sticks there before it.
+// Sticks plugged after the reader started, and sticks there before it (udev has dealt with
+// them, as with sticks plugged in before the program starts).
 class KernelStickPlugTest : public ::testing::TestWithParam<bool> {
 protected:
-    void plugTwo() {
-        const bool readerFirst = GetParam();
+    void plugTwo(bool readerFirst) {
         if (readerFirst) {
             reader = std::make_unique<SdlStickReader>();
         }
@@ -151,10 +151,12 @@ protected:
         ASSERT_TRUE(second->plugged()) << second->error();
         second->move(32767, 0);
         if (!readerFirst) {
+            vm::settleUdev();
             reader = std::make_unique<SdlStickReader>();
         }
         ASSERT_TRUE(reader->isAvailable()) << reader->failure();
     }
+    void plugTwo() { plugTwo(GetParam()); }
     bool reads(std::int16_t id, std::uint32_t x) {
         StickSample s;
         return readUntil(*reader, id, s, [&](auto& v) { return v.X == x; });

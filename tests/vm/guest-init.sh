@@ -1,7 +1,8 @@
 #!/bin/sh
 # The virtual machine's second stage, process 1 on the host's root with its RAM layer:
 # mounts the kernel's file systems, loads evdev and uinput, starts udev, runs the suite
-# given as $1 with its output on the second serial port, and powers the machine off.
+# given as $1 (with the checks named after it, else all) with its output on the second serial
+# port, and powers the machine off.
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/root LANG=C.UTF-8
 exec </dev/null >/dev/ttyS1 2>&1
@@ -33,5 +34,5 @@ udevd=/lib/systemd/systemd-udevd
 udevadm trigger --action=add
 udevadm settle --timeout=60
 
-"$1"
+"$@"
 finish $?

@@ -31,4 +31,4 @@ mount -t overlay overlay -o lowerdir=/host,upperdir=/ram/upper,workdir=/ram/work
 [ -x "/root$VM_STAGE2" ] || fail "the second stage $VM_STAGE2 is not on the host's root"
 mount --move /dev /root/dev
 umount /proc /sys
-exec switch_root /root "$VM_STAGE2" "$VM_SUITE"
+exec switch_root /root "$VM_STAGE2" "$VM_SUITE" $VM_CHECKS

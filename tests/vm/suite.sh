@@ -1,12 +1,12 @@
 #!/bin/bash
 # The kernel suite, run inside the virtual machine as root: each check is one command; prints
 # each check's output, a line for each as CTest does, and CTest's summary line. Exits 0 when
-# every check passed.
+# every check passed.   suite.sh [CHECK...]   (only these checks)
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 bin="$root/build/release"
-export TRELVANE_VM_BUILD="$bin"
+export GTEST_COLOR=no
 
 deb=$(ls "$root"/build/vm/package/trelvane_*.deb 2>/dev/null | head -n 1)
 # Each check: its name, then the command (bash) after a bar.
@@ -17,6 +17,18 @@ checks=(
     "vm.package|$here/package_check.sh '$deb'"
     "vm.window|XDG_RUNTIME_DIR=/run/user/0 sh $root/tests/linux/with-xvfb.sh 0 - $bin/tests/vm/vm_window_tests"
 )
+
+# Only the checks named on the command line, when some are.
+if [ $# -gt 0 ]; then
+    chosen=()
+    for check in "${checks[@]}"; do
+        for name in "$@"; do
+            [ "${check%%|*}" = "$name" ] && chosen+=("$check")
+        done
+    done
+    [ ${#chosen[@]} -gt 0 ] || { echo "no check named $*"; exit 1; }
+    checks=("${chosen[@]}")
+fi
 
 passed=0 failed=0 total=${#checks[@]} n=0 failures=()
 suite_start=$(date +%s)
