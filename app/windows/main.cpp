@@ -2,6 +2,7 @@
 // portable: its folder, where default.cfg and key.cfg live, is the folder of trelvane.exe.
 #include "files/Dialogs.h"
 #include "platform/windows/WinBackends.h"
+#include "platform/windows/WinFileAccess.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
 #include "ui/win32/MainWindow.h"
@@ -38,8 +39,9 @@ int tell(const std::string& text, UINT icon, int status) {
 }
 
 bool isFolder(const std::string& utf8) {
-    std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(trelvane::win32::wide(utf8)), ec);
+    const DWORD attributes =
+        GetFileAttributesW(trelvane::longPathForm(trelvane::win32::wide(utf8)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/windows/WinFileAccess.h"
 #include "platform/windows/WinText.h"
 
 #include <windows.h>
@@ -29,6 +30,32 @@ inline std::string utf8Of(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// Removes the folder and everything below it, read-only files and folders deeper than
+// MAX_PATH included (`path` in its long form).
+inline void removeTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring child = path + L"\\" + name;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            if (folder) {
+                removeTree(child);
+            } else if (!DeleteFileW(child.c_str())) {
+                RemoveDirectoryW(child.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
 // A fresh folder of its own under the system's temporary folder, removed afterwards.
 class TempFolder {
 public:
@@ -43,13 +70,7 @@ public:
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(m_path, ec)) {
-            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
-        fs::remove_all(m_path, ec);
-    }
+    ~TempFolder() { removeTree(longPathForm(m_path.wstring())); }
 
     const fs::path& path() const { return m_path; }
     std::string utf8() const { return utf8Of(m_path); }
