@@ -18,6 +18,9 @@ has_tag() {
 [ -f "$deb" ] || { echo "FAIL: no package at $deb"; exit 1; }
 has_tag && fail "/dev/uinput has the uaccess tag before the package is installed"
 
+# man-db's trigger would rebuild the whole manual index, minutes in the emulated machine;
+# without this file it passes (the layer goes with the machine).
+rm -f /var/lib/man-db/auto-update
 dpkg -i "$deb" || { echo "FAIL: dpkg -i $deb"; exit 1; }
 [ -f "$rule" ] && pass "the udev rule is installed" || fail "no $rule"
 [ -f "$list" ] && pass "the module list is installed" || fail "no $list"
