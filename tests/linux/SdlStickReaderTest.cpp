@@ -128,7 +128,7 @@ TEST_F(SdlStickReaderTest, UnpluggedFailsAndAJoystickArrivingAtThatPlaceIsRead) 
     EXPECT_EQ(sample.Buttons, kButton2);
 }
 
-TEST_F(SdlStickReaderTest, DeviceIdsNameThePlacesOfTheList) {
+TEST_F(SdlStickReaderTest, DeviceIdsArePlacesThatKeepTheirJoystick) {
     const int before = SDL_NumJoysticks();
     auto first = std::make_unique<VirtualStick>(2, 2);
     VirtualStick second(2, 2);
@@ -149,11 +149,21 @@ TEST_F(SdlStickReaderTest, DeviceIdsNameThePlacesOfTheList) {
     EXPECT_FALSE(reader.read(-1, sample));
     EXPECT_FALSE(reader.read(32767, sample));
 
-    // The first goes: the second moves up to its place, and the last place is empty.
+    // The first goes: its place is empty and the second keeps its own.
     first->detach();
-    ASSERT_TRUE(reader.read(id1, sample));
+    EXPECT_FALSE(reader.read(id1, sample)) << "the place of a joystick that went";
+    ASSERT_TRUE(reader.read(id2, sample));
     EXPECT_EQ(sample.X, 65535u);
-    EXPECT_FALSE(reader.read(id2, sample));
+
+    // One plugged in takes the lowest free place, the one left empty.
+    VirtualStick third(2, 2);
+    third.set({0, -32768});
+    ASSERT_TRUE(reader.read(id1, sample));
+    EXPECT_EQ(sample.X, 32768u);
+    EXPECT_EQ(sample.Y, 0u);
+    ASSERT_TRUE(reader.read(id2, sample));
+    EXPECT_EQ(sample.X, 65535u);
+    EXPECT_FALSE(reader.read(SdlStickReader::kPlaces, sample)) << "past the last place";
 }
 
 TEST_F(SdlStickReaderTest, TheSticksPluggedInAreListedAndEachChangeIsCounted) {
@@ -176,13 +186,13 @@ TEST_F(SdlStickReaderTest, TheSticksPluggedInAreListedAndEachChangeIsCounted) {
     reader.read(before, sample);
     EXPECT_EQ(reader.deviceChanges(), withBoth) << "no change, no count";
 
-    // The wheel goes: the stick moves up to its place.
+    // The wheel goes: its place is left empty, the stick keeps its own.
     wheel->detach();
     reader.read(0, sample);
     EXPECT_GT(reader.deviceChanges(), withBoth);
     const std::vector<StickInfo> one = reader.connectedSticks();
     ASSERT_EQ(one.size(), static_cast<std::size_t>(before) + 1);
-    EXPECT_EQ(one.back(), (StickInfo{before, "Stick 2"}));
+    EXPECT_EQ(one.back(), (StickInfo{static_cast<std::int16_t>(before + 1), "Stick 2"}));
 }
 
 TEST(SdlStickReaderLifeTest, TwoReadersAndARestart) {
