@@ -2,7 +2,9 @@
 // capabilities, every key of both tables read back through evdev, and what is left after
 // the injector goes or its process is killed. Runs as root inside the virtual machine.
 #include "platform/linux/KeyCodes.h"
+#include "engine/Module_sendInput.h"
 #include "platform/linux/KeyOutputFactory.h"
+#include "platform/null/NullBackends.h"
 #include "platform/linux/UinputKeyInjector.h"
 #include "tests/vm/InputDevices.h"
 
@@ -45,7 +47,7 @@ std::string keyList(const std::vector<std::uint16_t>& keys) {
 }
 
 // The injector as the program makes it: through the factory, on the real /dev/uinput.
-std::unique_ptr<LinuxKeyInjector> makeUinputInjector() {
+std::unique_ptr<KeyInjector> makeUinputInjector() {
     LinuxKeyOutput out = makeLinuxKeyInjector();
     EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::Uinput) << out.status;
     return std::move(out.injector);
@@ -109,7 +111,7 @@ protected:
         EXPECT_TRUE(vm::waitUntilNoEventDevice(kKeyboard, kDeviceTimeout));
     }
 
-    std::unique_ptr<LinuxKeyInjector> injector;
+    std::unique_ptr<KeyInjector> injector;
     std::string node;
     std::unique_ptr<EvdevReader> reader;
 };
@@ -201,7 +203,9 @@ private:
     IoctlUinputControl m_real;
 };
 
-TEST(KernelUinputDestroyTest, DestroyingTheInjectorWithKeysDownLeavesNoneDown) {
+// As the program ends: the key output, the one record of the keys down, releases them, then
+// the injector and its device go.
+TEST(KernelUinputDestroyTest, EndingTheKeyOutputWithKeysDownLeavesNoneDown) {
     ASSERT_TRUE(vm::eventDevicesNamed(kKeyboard).empty()) << "a virtual keyboard is left over";
     std::unique_ptr<EvdevReader> reader;
     bool looked = false;
@@ -221,14 +225,18 @@ TEST(KernelUinputDestroyTest, DestroyingTheInjectorWithKeysDownLeavesNoneDown) {
     reader = std::make_unique<EvdevReader>(node);
     ASSERT_TRUE(reader->isOpen());
 
-    send(*out.injector, 0, 0x08, keyevent::ScanCode);   // gear 3's key 7
-    send(*out.injector, 0xA0, 0, 0);                    // left Shift by virtual key
-    send(*out.injector, 0, 0xE01D, keyevent::ScanCode); // right Ctrl, extended
-    out.injector->flush();
+    ShifterSettings settings;
+    NullWaiter waiter;
+    auto output = std::make_unique<KeyOutput>(settings, *out.injector, waiter);
+    output->pressScanKey(0x08);                                 // gear 3's key 7
+    output->pressVirtualKey(0xA0);                              // left Shift by virtual key
+    output->pressScanKey(static_cast<std::int16_t>(0xE01D));    // right Ctrl, extended
     ASSERT_TRUE(reader->waitFor({KEY_RIGHTCTRL, 1}, Milliseconds(5000)));
     EXPECT_EQ(reader->keysDownNow(),
               (std::vector<std::uint16_t>{KEY_7, KEY_LEFTSHIFT, KEY_RIGHTCTRL}));
 
+    output->releaseHeldKeys(); // as closing the window does
+    output.reset();
     out.injector.reset();
     ASSERT_TRUE(looked) << "the device was not destroyed";
     EXPECT_TRUE(downAtTheEnd.empty()) << "down when the device went: " << keyList(downAtTheEnd);
