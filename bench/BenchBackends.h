@@ -14,12 +14,10 @@ namespace trelvane {
 class CountingInjector final : public KeyInjector, public Waiter {
 public:
     bool isAvailable() const override { return true; }
-    void sendInput(const KeyboardInput& input) override {
+    bool sendInput(const KeyboardInput& input) override {
         benchmark::DoNotOptimize(input);
         ++events;
-    }
-    void keybdEvent(std::uint8_t, std::uint8_t, std::uint32_t, std::uintptr_t) override {
-        ++events;
+        return true;
     }
     void wait(std::uint32_t) override {}
     std::size_t events = 0;

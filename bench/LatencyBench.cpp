@@ -8,9 +8,14 @@
 // Each span is also split at the end of the tick that sent the key (after its flush): the
 // part after it includes the drawing that the same tick may do once the key is out, since
 // the bench reads its keys on the same event loop.
+// Rounds alternate between two modes, so that both figures come from the same minutes:
+//   event   the window also ticks the moment the stick reports. SDL's virtual joystick has
+//           no evdev node to watch, so the bench signals the window's wake-up source itself
+//           (a pipe) right after it sets the axis, as the kernel makes the node readable;
+//   timer   the window ticks on its 1 ms timer alone.
 // Run by ./scripts/bench under Xvfb:
 //   latency_bench --injector xtest|uinput [--moves N] [--seed N]
-#include "platform/linux/LinuxKeyInjector.h"
+// The last two lines are the summaries, mode=event then mode=timer.
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/UinputKeyInjector.h"
 #include "platform/linux/XTestKeyInjector.h"
@@ -18,6 +23,7 @@
 #include "platform/std/SleepWaiter.h"
 #include "platform/test/MemoryFileAccess.h"
 #include "ui/Form2.h"
+#include "ui/WakeSource.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDialogs.h"
 
@@ -232,6 +238,35 @@ private:
     std::function<void()> m_onTimeout;
 };
 
+// The wake-up source of the bench: a pipe that stands for the stick's evdev node. In
+// event mode the bench writes to it right after each move.
+class BenchWake final : public WakeSource {
+public:
+    BenchWake() { m_ok = ::pipe2(m_fds, O_NONBLOCK | O_CLOEXEC) == 0; }
+    ~BenchWake() override {
+        if (m_ok) {
+            ::close(m_fds[0]);
+            ::close(m_fds[1]);
+        }
+    }
+    bool ok() const { return m_ok; }
+    void report() {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_fds[1], &byte, 1);
+    }
+    int follow(std::int16_t) override { return m_ok ? m_fds[0] : -1; }
+    bool drain() override {
+        char buf[64];
+        while (::read(m_fds[0], buf, sizeof buf) > 0) {
+        }
+        return true;
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+    bool m_ok = false;
+};
+
 // The moves and their timing. One round: neutral, the gap, the gear (timed to its key
 // down), the gap, neutral (timed to its key up). A step waits 3 to 20 ms after the one
 // before, and at least until the window has ticked once on the place of the step before
@@ -239,10 +274,12 @@ private:
 // for their key first.
 class MoveDriver {
 public:
-    MoveDriver(SDL_Joystick* stick, const MainWindow& window, const std::array<unsigned, 8>& keys,
-               int rounds, unsigned seed)
-        : m_stick(stick), m_window(window), m_keys(keys), m_rounds(rounds), m_random(seed),
-          m_timer([this] { onTimer(); }) {}
+    enum Mode { Event, Timer, ModeCount };
+
+    MoveDriver(SDL_Joystick* stick, const MainWindow& window, BenchWake& wake,
+               const std::array<unsigned, 8>& keys, int rounds, unsigned seed)
+        : m_stick(stick), m_window(window), m_wake(wake), m_keys(keys), m_rounds(rounds),
+          m_random(seed), m_timer([this] { onTimer(); }) {}
 
     bool ok() const { return m_timer.ok(); }
     void begin() { scheduleNext(); }
@@ -270,6 +307,7 @@ public:
             m_awaiting = false;
             const Nanos span = at - m_movedAt;
             (a.down ? m_downs : m_ups).push_back(span);
+            m_byMode[m_mode].push_back(span);
             if (m_sentAt != 0) {
                 m_toTick.push_back(m_sentAt - m_movedAt);
                 m_delivery.push_back(at - m_sentAt);
@@ -289,6 +327,7 @@ public:
         all.insert(all.end(), m_ups.begin(), m_ups.end());
         return all;
     }
+    const std::vector<Nanos>& ofMode(Mode mode) const { return m_byMode[mode]; }
     const std::vector<Nanos>& downs() const { return m_downs; }
     const std::vector<Nanos>& ups() const { return m_ups; }
     // The parts of each span: from the move to the flush of the tick that sent the key,
@@ -314,6 +353,9 @@ private:
         SDL_JoystickSetVirtualAxis(m_stick, 1, static_cast<Sint16>(p.y - 32768));
         m_movedAt = monotonicNow();
         m_ticksAtMove = m_window.tickCount();
+        if (m_mode == Event) {
+            m_wake.report();
+        }
     }
 
     void await(unsigned key, bool down) {
@@ -340,6 +382,8 @@ private:
         }
         switch (m_step) {
         case Step::Neutral:
+            // A new round in the other mode.
+            m_mode = m_mode == Event ? Timer : Event;
             m_gear = std::uniform_int_distribution<int>(1, 6)(m_random);
             move(kPaths[m_gear - 1].gap);
             m_step = Step::Gap;
@@ -365,6 +409,9 @@ private:
 
     SDL_Joystick* m_stick;
     const MainWindow& m_window;
+    BenchWake& m_wake;
+    Mode m_mode = Timer;
+    std::array<std::vector<Nanos>, ModeCount> m_byMode;
     std::array<unsigned, 8> m_keys;
     int m_rounds;
     std::mt19937 m_random;
@@ -479,7 +526,7 @@ int main(int argc, char** argv) {
     SDL_JoystickSetVirtualAxis(stick, 1, static_cast<Sint16>(kNeutral.y - 32768));
 
     // The key output and where its keys arrive.
-    std::unique_ptr<LinuxKeyInjector> keys;
+    std::unique_ptr<KeyInjector> keys;
     std::unique_ptr<KeySink> sink;
     if (injectorName == "xtest") {
         auto xtest = std::make_unique<XTestKeyInjector>();
@@ -498,8 +545,7 @@ int main(int argc, char** argv) {
         keys = std::make_unique<UinputKeyInjector>(fds[1], std::make_unique<AcceptingControl>());
         sink = std::make_unique<PipeSink>(fds[0]);
     }
-    SleepWaiter sleeper;
-    FlushingWaiter waiter(*keys, sleeper);
+    SleepWaiter waiter;
 
     // The window as the program builds it, on a profile that names the virtual stick.
     MemoryFileAccess files;
@@ -508,18 +554,21 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     NullDesktop desktop;
     Form2 form(Form2Services{reader, *keys, waiter, dialogs, files, desktop, "/bench"});
-    LinuxKeyInjector& injector = *keys;
-    // The program flushes after each tick; the bench then notes when the tick ended.
+    // A tick sends what it asked for at its end; the bench then notes when the tick ended.
     std::function<void()> tickEnded;
-    MainWindow window(form, ShellOptions{[&injector, &tickEnded] {
-                          injector.flush();
-                          if (tickEnded) {
-                              tickEnded();
-                          }
-                      }});
-    const auto beforeSleep = QObject::connect(QAbstractEventDispatcher::instance(),
-                                              &QAbstractEventDispatcher::aboutToBlock,
-                                              [&injector] { injector.flush(); });
+    BenchWake wake;
+    if (!wake.ok()) {
+        std::perror("latency_bench: pipe");
+        return 1;
+    }
+    ShellOptions shellOptions;
+    shellOptions.afterTick = [&tickEnded] {
+        if (tickEnded) {
+            tickEnded();
+        }
+    };
+    shellOptions.wake = &wake;
+    MainWindow window(form, shellOptions);
     form.load();
     if (form.isClosed()) {
         return 1;
@@ -536,7 +585,7 @@ int main(int argc, char** argv) {
     for (std::size_t g = 0; g < gearKeys.size(); ++g) {
         gearKeys[g] = static_cast<unsigned>(form.shifter().keys.ScanKeyTable[g]);
     }
-    MoveDriver driver(stick, window, gearKeys, moves, seed);
+    MoveDriver driver(stick, window, wake, gearKeys, moves, seed);
     if (!driver.ok()) {
         std::perror("latency_bench: timerfd");
         return 1;
@@ -571,7 +620,6 @@ int main(int argc, char** argv) {
     const double activations = static_cast<double>(window.tickTimer().activations());
     tickEnded = nullptr;
     window.close();
-    QObject::disconnect(beforeSleep);
     if (!started || status != 0) {
         std::fprintf(stderr, "latency_bench: the bench window could not take the focus\n");
         return 1;
@@ -593,12 +641,20 @@ int main(int argc, char** argv) {
     printSpread("key down", driver.downs());
     printSpread("key up", driver.ups());
     printSpread("both", all);
+    printSpread("event", driver.ofMode(MoveDriver::Event));
+    printSpread("timer", driver.ofMode(MoveDriver::Timer));
     printSpread("to tick", driver.toTick());
     printSpread("delivery", driver.delivery());
-    // The summary line comes last.
-    std::printf("latency injector=%s median_us=%lld p99_us=%lld max_us=%lld samples=%zu\n",
-                injectorName.c_str(), percentileUs(all, 0.5), percentileUs(all, 0.99),
-                percentileUs(all, 1.0), all.size());
+    // The summary lines come last: the wake-up, then the timer alone, from the same minutes.
+    for (const auto mode : {MoveDriver::Event, MoveDriver::Timer}) {
+        std::vector<Nanos> spans = driver.ofMode(mode);
+        std::sort(spans.begin(), spans.end());
+        std::printf(
+            "latency injector=%s mode=%s median_us=%lld p99_us=%lld max_us=%lld samples=%zu\n",
+            injectorName.c_str(), mode == MoveDriver::Event ? "event" : "timer",
+            percentileUs(spans, 0.5), percentileUs(spans, 0.99), percentileUs(spans, 1.0),
+            spans.size());
+    }
     SDL_JoystickClose(stick);
     SDL_JoystickDetachVirtual(index);
     return 0;

@@ -62,7 +62,7 @@ public:
 std::unique_ptr<UinputKeyInjector> injectorIntoDevNull() {
     return std::make_unique<UinputKeyInjector>(open("/dev/null", O_WRONLY | O_CLOEXEC),
                                                std::make_unique<AcceptingControl>(),
-                                               [](const std::string&) {});
+                                               [](const KeyOutputReport&) {});
 }
 
 // One read of SDL's virtual joystick: SDL's update and the state read.
@@ -130,7 +130,6 @@ void BM_TickInNeutralThroughUinput(benchmark::State& state) {
     const std::size_t before = allocations();
     for (auto _ : state) {
         tick.tick();
-        keys->flush();
     }
     state.counters["allocs/op"] =
         static_cast<double>(allocations() - before) / static_cast<double>(state.iterations());

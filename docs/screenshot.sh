@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Takes docs/trelvane-linux.png: the window program under Xvfb with the default settings
-# files (as "Generate File" writes them), no joystick attached.
+# files (as "Generate File" writes them) and one joystick, SDL's virtual one named "USB
+# Joystick" that the tests put into the program. Its status shows the stick's line and, where
+# /dev/uinput is missing, the key output's short line.
 #   docs/screenshot.sh [DISPLAY_NUMBER]   (default 42)
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cd "$ROOT"
-build_preset release
+cmake --preset release -S "$ROOT" >/dev/null
+cmake --build --preset release -j "$(jobs)" --target trelvane virtual_stick
 
 number="${1:-42}"
 export DISPLAY=":$number"
@@ -24,7 +27,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-"$ROOT/build/release/app/trelvane" --folder "$work/folder" >"$work/app.log" 2>&1 &
+LD_PRELOAD="$ROOT/build/release/tests/libvirtual_stick.so" TRELVANE_TEST_STICK_NAME="USB Joystick" \
+    "$ROOT/build/release/app/trelvane" --folder "$work/folder" >"$work/app.log" 2>&1 &
 app=$!
 wid=""
 for _ in $(seq 100); do

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace trelvane {
 
@@ -27,24 +28,56 @@ struct KeyboardInput {
     friend bool operator==(const KeyboardInput&, const KeyboardInput&) = default;
 };
 
+// A joystick plugged in: its device id and the name its driver gives.
+struct StickInfo {
+    std::int16_t deviceId = 0;
+    std::string name;
+    friend bool operator==(const StickInfo&, const StickInfo&) = default;
+};
+
 // Reads one joystick; fills the sample and says whether the read succeeded.
 class StickReader {
 public:
     virtual ~StickReader() = default;
     virtual bool isAvailable() const = 0;
     virtual bool read(std::int16_t deviceId, StickSample& sample) = 0;
+    // Whether connectedSticks() can tell which sticks are plugged in.
+    virtual bool canListSticks() const { return false; }
+    // The sticks plugged in now, in device-id order.
+    virtual std::vector<StickInfo> connectedSticks() { return {}; }
+    // Counts the plug and unplug events seen; connectedSticks() is asked again when it changes.
+    virtual std::uint64_t deviceChanges() const { return 0; }
 };
 
-// Puts synthetic key events into the input of the focused application.
+// Puts synthetic key events into the input of the focused application. It only emits:
+// which keys are down is known to the key output alone.
 class KeyInjector {
 public:
     virtual ~KeyInjector() = default;
     virtual bool isAvailable() const = 0;
-    // One event, as SendInput with a count of one.
-    virtual void sendInput(const KeyboardInput& input) = 0;
-    // One event, as keybd_event.
-    virtual void keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                            std::uintptr_t extraInfo) = 0;
+    // One event, as SendInput with a count of one; false when it did not go out.
+    virtual bool sendInput(const KeyboardInput& input) = 0;
+    // Sends what sendInput queued: called after each batch of events and before each wait.
+    virtual void flush() {}
+};
+
+// Hears every key operation the engine asks for, before the key output drops those that
+// would change nothing (a key-up for a key that is up, a key-down for a key that is down).
+class KeyRequestObserver {
+public:
+    virtual ~KeyRequestObserver() = default;
+    virtual void keyRequested(const KeyboardInput& input) = 0;
+};
+
+// Hears the key output's troubles, so that the window can say them.
+class KeyOutputListener {
+public:
+    virtual ~KeyOutputListener() = default;
+    // A key that the system itself acts on (power, sleep, wake, the Windows keys) was asked
+    // for and left out; told once for each code.
+    virtual void systemKeyLeftOut(const KeyboardInput& input) = 0;
+    // Keys stopped going out (true) or go out again (false); told on each change.
+    virtual void keysBlocked(bool blocked) = 0;
 };
 
 // Blocks the one thread for a number of milliseconds.

@@ -1,16 +1,93 @@
-// Module_sendInput: the four key operations and the release of the keys held down.
+// Module_sendInput: the four key operations and the one record of the keys held down.
 #include "engine/Module_sendInput.h"
 
 namespace trelvane {
 
-void KeyOutput::send(const KeyboardInput& input) {
-    const bool up = (input.dwFlags & keyevent::KeyUp) != 0;
+KeyboardInput KeyOutput::scanKeyUp(std::uint16_t scanCode) {
+    // The scan-code flag must go with the key-up: without it Windows takes the key
+    // from wVk, which is 0, and the key pressed by scan code stays down.
+    KeyboardInput up;
+    up.wScan = scanCode;
+    up.dwFlags = keyevent::ScanCode | keyevent::KeyUp;
+    return up;
+}
+
+KeyboardInput KeyOutput::virtualKeyUp(std::uint16_t virtualKey) {
+    KeyboardInput up;
+    up.wVk = virtualKey;
+    up.dwFlags = keyevent::KeyUp;
+    return up;
+}
+
+bool KeyOutput::isSystemKey(const KeyboardInput& input) {
     if ((input.dwFlags & keyevent::ScanCode) != 0) {
-        m_heldScan[input.wScan] = !up;
-    } else {
-        m_heldVirtual[input.wVk] = !up;
+        std::uint16_t code = input.wScan;
+        if ((input.dwFlags & keyevent::ExtendedKey) != 0 && (code >> 8) == 0) {
+            code |= 0xE000;
+        }
+        switch (code) {
+        case 0xE05B: // left Windows key
+        case 0xE05C: // right Windows key
+        case 0xE05E: // power
+        case 0xE05F: // sleep
+        case 0xE063: // wake
+            return true;
+        default:
+            return false;
+        }
     }
-    m_injector.sendInput(input);
+    switch (input.wVk) {
+    case 0x5B: // left Windows key
+    case 0x5C: // right Windows key
+    case 0x5F: // sleep
+        return true;
+    default:
+        return false;
+    }
+}
+
+void KeyOutput::send(const KeyboardInput& input) {
+    if (m_observer != nullptr) {
+        m_observer->keyRequested(input);
+    }
+    const bool down = (input.dwFlags & keyevent::KeyUp) == 0;
+    const bool byScanCode = (input.dwFlags & keyevent::ScanCode) != 0;
+    const std::uint16_t code = byScanCode ? input.wScan : input.wVk;
+    auto& held = byScanCode ? m_heldScan : m_heldVirtual;
+    if (held.test(code) == down) {
+        return;
+    }
+    if (down && isSystemKey(input)) {
+        auto& reported = byScanCode ? m_systemScanReported : m_systemVirtualReported;
+        if (!reported.test(code)) {
+            reported.set(code);
+            if (m_listener != nullptr) {
+                m_listener->systemKeyLeftOut(input);
+            }
+        }
+        return;
+    }
+    const bool sent = m_injector.sendInput(input);
+    if (sent) {
+        held.set(code, down);
+        m_unflushed = true;
+    } else if (!down) {
+        // Still down in the focused program: tried again on the next tick.
+        m_releaseFailed = true;
+    }
+    if (sent == m_blocked) {
+        m_blocked = !sent;
+        if (m_listener != nullptr) {
+            m_listener->keysBlocked(m_blocked);
+        }
+    }
+}
+
+void KeyOutput::flush() {
+    if (m_unflushed) {
+        m_unflushed = false;
+        m_injector.flush();
+    }
 }
 
 void KeyOutput::pressScanKey(std::int32_t scanCode) {
@@ -23,6 +100,8 @@ void KeyOutput::pressScanKey(std::int32_t scanCode) {
     down.dwFlags = keyevent::ScanCode;
     send(down);
     if (m_settings.PressMode == PressMode::PressThenRelease) {
+        // The key-down reaches the game 50 ms before its key-up, not together with it.
+        flush();
         m_waiter.wait(kReleaseDelayMs);
         releaseScanKey(scanCode);
     }
@@ -32,12 +111,7 @@ void KeyOutput::releaseScanKey(std::int32_t scanCode) {
     if (!isSendableScanCode(scanCode)) {
         return;
     }
-    // The scan-code flag must go with the key-up: without it Windows takes the key
-    // from wVk, which is 0, and the key pressed by scan code stays down.
-    KeyboardInput up;
-    up.wScan = static_cast<std::uint16_t>(scanCode);
-    up.dwFlags = keyevent::ScanCode | keyevent::KeyUp;
-    send(up);
+    send(scanKeyUp(static_cast<std::uint16_t>(scanCode)));
 }
 
 void KeyOutput::sendVirtualKeyEvent(std::int16_t virtualKey, std::uint32_t flags) {
@@ -50,23 +124,16 @@ void KeyOutput::sendVirtualKeyEvent(std::int16_t virtualKey, std::uint32_t flags
 void KeyOutput::pressVirtualKey(std::int16_t virtualKey) {
     sendVirtualKeyEvent(virtualKey, keyevent::ExtendedKey);
     if (m_settings.PressMode == PressMode::PressThenRelease) {
+        flush();
         m_waiter.wait(kReleaseDelayMs);
         sendVirtualKeyEvent(virtualKey, keyevent::KeyUp);
     }
 }
 
 void KeyOutput::releaseHeldKeys() {
-    for (std::size_t code = 0; code < m_heldScan.size(); ++code) {
-        if (m_heldScan[code]) {
-            releaseScanKey(static_cast<std::int16_t>(static_cast<std::uint16_t>(code)));
-        }
-    }
-    for (std::size_t code = 0; code < m_heldVirtual.size(); ++code) {
-        if (m_heldVirtual[code]) {
-            sendVirtualKeyEvent(static_cast<std::int16_t>(static_cast<std::uint16_t>(code)),
-                                keyevent::KeyUp);
-        }
-    }
+    m_releaseFailed = false;
+    forEachHeldKey([this](const KeyboardInput& up) { send(up); });
+    flush();
 }
 
 } // namespace trelvane

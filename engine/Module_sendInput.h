@@ -1,5 +1,5 @@
 // Module_sendInput: the key output, gear keys by scan code or virtual-key code, with the
-// press-then-release wait and the record of the keys held down.
+// press-then-release wait and the one record of the keys held down.
 #pragma once
 
 #include "engine/Interfaces.h"
@@ -14,37 +14,86 @@ namespace trelvane {
 // code (LFS), each event one call of the injector. The press operations carry out
 // the press mode as it stands when they are called: in press-then-release mode they
 // wait 50 ms and release the key themselves.
+//
+// It is the only record of which key is down, by which code and kind. It passes on a
+// key-down only for a key that is up and a key-up only for a key that is down; every
+// release of the program goes through releaseHeldKeys().
 class KeyOutput {
 public:
     static constexpr std::uint32_t kReleaseDelayMs = 50;
 
-    KeyOutput(const ShifterSettings& settings, KeyInjector& injector, Waiter& waiter)
-        : m_settings(settings), m_injector(injector), m_waiter(waiter) {}
+    KeyOutput(const ShifterSettings& settings, KeyInjector& injector, Waiter& waiter,
+              KeyRequestObserver* observer = nullptr)
+        : m_settings(settings), m_injector(injector), m_waiter(waiter), m_observer(observer) {}
 
     void pressScanKey(std::int32_t scanCode);
     void releaseScanKey(std::int32_t scanCode);
     void sendVirtualKeyEvent(std::int16_t virtualKey, std::uint32_t flags);
     void pressVirtualKey(std::int16_t virtualKey);
 
-    // Releases every key that this output pressed and has not released since, so
-    // that no gear key stays down after the program is gone.
+    // Releases every key that is down, each by the code and kind it was pressed with, and
+    // sends the events at once. Safe to call from a crash handler when the injector's
+    // sendInput is.
     void releaseHeldKeys();
     bool anyKeyHeld() const { return m_heldScan.any() || m_heldVirtual.any(); }
+    bool isScanKeyHeld(std::uint16_t scanCode) const { return m_heldScan.test(scanCode); }
+    bool isVirtualKeyHeld(std::uint16_t virtualKey) const { return m_heldVirtual.test(virtualKey); }
+    // Calls `visit(input)` with the key-up of each key that is down.
+    template <typename Visit> void forEachHeldKey(Visit&& visit) const;
+
+    // Tries again the key-ups that did not go out; run at the start of every tick.
+    void retryFailedReleases() {
+        if (m_releaseFailed) {
+            releaseHeldKeys();
+        }
+    }
+    // Sends what the injector queued since the last flush.
+    void flush();
+
+    void setListener(KeyOutputListener* listener) { m_listener = listener; }
 
     // Only scan codes of the signed 16-bit range fit the event's 16-bit field.
     static bool isSendableScanCode(std::int32_t scanCode) {
         return scanCode >= -32768 && scanCode <= 32767;
     }
+    // Keys the system itself acts on: power, sleep, wake and the Windows keys. They are
+    // never sent, whatever a key file says.
+    static bool isSystemKey(const KeyboardInput& input);
 
 private:
     void send(const KeyboardInput& input);
+    static KeyboardInput scanKeyUp(std::uint16_t scanCode);
+    static KeyboardInput virtualKeyUp(std::uint16_t virtualKey);
 
     const ShifterSettings& m_settings;
     KeyInjector& m_injector;
     Waiter& m_waiter;
+    KeyRequestObserver* m_observer;
+    KeyOutputListener* m_listener = nullptr;
     // Keys down, indexed by the 16-bit code as sent.
     std::bitset<65536> m_heldScan;
     std::bitset<65536> m_heldVirtual;
+    bool m_unflushed = false;
+    bool m_releaseFailed = false;
+    bool m_blocked = false;
+    std::bitset<65536> m_systemScanReported;
+    std::bitset<65536> m_systemVirtualReported;
 };
+
+template <typename Visit> void KeyOutput::forEachHeldKey(Visit&& visit) const {
+    if (!anyKeyHeld()) {
+        return;
+    }
+    for (std::size_t code = 0; code < m_heldScan.size(); ++code) {
+        if (m_heldScan[code]) {
+            visit(scanKeyUp(static_cast<std::uint16_t>(code)));
+        }
+    }
+    for (std::size_t code = 0; code < m_heldVirtual.size(); ++code) {
+        if (m_heldVirtual[code]) {
+            visit(virtualKeyUp(static_cast<std::uint16_t>(code)));
+        }
+    }
+}
 
 } // namespace trelvane

@@ -67,6 +67,7 @@ void TickCycle::updateReadout() {
 
 void TickCycle::tick() {
     Shifter& sh = m_shifter;
+    m_output.retryFailedReleases();
     // A failed read may have written into the record: only a good one replaces the sample.
     StickSample read = sh.sample;
     m_lastReadOk = m_reader.read(sh.settings().DeviceId, read);
@@ -80,14 +81,37 @@ void TickCycle::tick() {
     // No key event and no zone edit may come from a position that was not read: with no
     // joystick the held sample is all zero, which lies in gear zone 1.
     if (!m_lastReadOk) {
+        loseStick();
         return;
+    }
+    if (m_stickLost) {
+        m_stickLost = false;
+        ++m_stickRevision;
     }
     ShifterHost& host = sh.host();
     if (!host.zoneEditingOn()) {
-        runGearStateMachine(sh.zonesContaining(sh.sample));
+        unsigned zonesHit = sh.zonesContaining(sh.sample);
+        // With reverse off the R key is never sent, whatever zone 7 holds.
+        if (!sh.settings().ReverseGear) {
+            zonesHit &= ~(1u << kReverseZone);
+        }
+        runGearStateMachine(zonesHit);
     } else {
         host.zoneEditStep();
     }
+    m_output.flush();
+}
+
+void TickCycle::loseStick() {
+    if (m_stickLost) {
+        return;
+    }
+    // A stick that went away holds no gear: its key goes up, and when it reads again it is
+    // taken as at start-up, so a stick back in gear 3 presses gear 3 again.
+    m_stickLost = true;
+    ++m_stickRevision;
+    m_output.releaseHeldKeys();
+    m_shifter.latch = kStartLatch;
 }
 
 void TickCycle::runGearStateMachine(unsigned zonesHit) {

@@ -32,10 +32,15 @@ public:
     std::uint64_t readoutRevision() const { return m_readoutRevision; }
     // Whether the last joystick read succeeded.
     bool lastReadSucceeded() const { return m_lastReadOk; }
+    // Whether the stick could not be read on the last tick (none reads before the first
+    // tick), and a count of the changes of that.
+    bool stickLost() const { return m_stickLost; }
+    std::uint64_t stickRevision() const { return m_stickRevision; }
 
 private:
     void updateReadout();
     void placeMarker();
+    void loseStick();
     void runGearStateMachine(unsigned zonesHit);
     void releaseAllGears();
     void pressGear(int gear);
@@ -51,6 +56,8 @@ private:
     std::int32_t m_markerLeft = 0;
     std::int32_t m_markerTop = 0;
     bool m_lastReadOk = false;
+    bool m_stickLost = false;
+    std::uint64_t m_stickRevision = 0;
     std::uint64_t m_markerRevision = 0;
     std::uint64_t m_readoutRevision = 0;
 };

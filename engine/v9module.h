@@ -65,6 +65,9 @@ struct ShiftLatch {
     std::int16_t FromNeutral = kTrue;
 };
 
+// The latch after start-up: outside every zone, as if coming from neutral.
+constexpr ShiftLatch kStartLatch{kFalse, kTrue};
+
 // "R GEZ is invalid..." shown when zone 7 holds values of mixed signs.
 extern const char* const kInvalidReverseZoneMessage;
 

@@ -267,6 +267,56 @@ TEST_F(CliProcessTest, StopSignalsCloseTheWindowAndReleaseTheKeys) {
     }
 }
 
+// --help and --version answer on standard output, as any program does, and run nothing; a
+// wrong option gets the usage on standard error.
+TEST_F(CliProcessTest, HelpAndVersionPrintOnStandardOutput) {
+    const std::string usage = "usage: trelvane-cli [--folder DIR] [SCRIPT]\n";
+    const std::string version = "trelvane-cli " TRELVANE_VERSION " (Trelvane beta1)\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        Stream out;
+        int status;
+        std::string outStart;
+        std::string errStart;
+    };
+    const Case cases[] = {
+        {"--help", {"--help"}, Stream::pipe(), 0, usage, ""},
+        {"-h after a script",
+         {"--folder", folder(), "none.txt", "-h"},
+         Stream::pipe(),
+         0,
+         usage,
+         ""},
+        {"--version", {"--version"}, Stream::pipe(), 0, version, ""},
+        {"--help, standard output closed",
+         {"--help"},
+         Stream::closed(),
+         1,
+         "",
+         "trelvane-cli: cannot write the output: "},
+        {"an unknown option", {"--verbose"}, Stream::pipe(), 2, "", usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cli cli(c.args, Stream::closed(), c.out);
+        const std::optional<int> status = cli.finish();
+        EXPECT_EQ(exitDescription(status), exitStatus(c.status));
+        EXPECT_EQ(cli.out.substr(0, c.outStart.size()), c.outStart);
+        EXPECT_EQ(cli.err.substr(0, c.errStart.size()), c.errStart);
+        if (c.outStart == usage) {
+            EXPECT_NE(cli.out.find("  --version     the program's version\n"), std::string::npos);
+            EXPECT_NE(cli.out.find("用法：trelvane-cli"), std::string::npos);
+        }
+        if (c.outStart == version) {
+            EXPECT_EQ(cli.out, version);
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(cli.err, "");
+        }
+    }
+}
+
 // A FIFO named default.cfg is reported like any file that cannot be read; start-up goes on.
 TEST_F(CliProcessTest, FifoNamedDefaultCfgDoesNotHoldUpStartUp) {
     fs::remove(folder() + "/default.cfg");

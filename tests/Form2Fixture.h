@@ -42,11 +42,13 @@ public:
             files.files["/app/key.cfg"] = "//keys\r\n";
         }
         form = std::make_unique<Form2>(
-            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app"});
+            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app", &keys});
+        form->setFocusNextHandler([this] { keys.focusNext(); });
         form->load();
     }
     void clear() {
         keys.events.clear();
+        keys.sent.clear();
         dialogs.records.clear();
     }
     ControlView control(const std::string& name) const {

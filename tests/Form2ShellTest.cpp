@@ -2,9 +2,12 @@
 // nothing, a box never traps the user, and the views say what changed.
 #include "tests/Form2Fixture.h"
 #include "ui/ShellText.h"
+#include "ui/ViewSync.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -128,6 +131,197 @@ TEST_F(Form2ShellTest, DestroyingTheWindowClosesIt) {
     EXPECT_EQ(keys.take(), (Events{E::scanUp(8)}));
 }
 
+TEST_F(Form2ShellTest, NoKeyStaysDownWhileABoxOrDialogIsOpen) {
+    const struct {
+        const char* name;
+        std::function<void(Form2Test&)> open;
+    } rows[] = {
+        {"a help box", [](Form2Test& t) { t.form->click(ControlId::Command4); }},
+        {"the open dialog", [](Form2Test& t) { t.form->menu(CommandId::MenuOpen); }},
+        {"the save dialog", [](Form2Test& t) { t.form->menu(CommandId::MenuSave); }},
+        {"the About box", [](Form2Test& t) { t.form->menu(CommandId::MenuAbout); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        engageGear3();
+        clear();
+        // The dialog sees the key output as it stands while it is open.
+        bool heldWhileOpen = true;
+        dialogs.onRecord = [&](const DialogRecord&) {
+            heldWhileOpen = form->keyOutput().anyKeyHeld();
+        };
+        row.open(*this);
+        dialogs.onRecord = nullptr;
+        EXPECT_FALSE(heldWhileOpen);
+        EXPECT_EQ(keys.take(), (Events{E::scanUp(8)}));
+        const ShiftLatch& latch = form->shifter().latch;
+        EXPECT_EQ(latch.InsideZone, kFalse);
+        EXPECT_EQ(latch.FromNeutral, kTrue);
+        // The stick, still in gear 3, is taken as at start-up: gear 3 goes down again.
+        tick(30000, 2000);
+        EXPECT_EQ(keys.take(), (Events{E::scanDown(8)}));
+    }
+}
+
+TEST_F(Form2ShellTest, TheWindowSaysWhenTheStickCannotBeRead) {
+    start();
+    engageGear3();
+    EXPECT_TRUE(form->statusLines().empty());
+    const auto before = form->revisions()[ViewArea::Notices];
+    stick.pushFailure();
+    form->timerTick();
+    EXPECT_EQ(form->statusLines(),
+              (std::vector<StatusLine>{{"Joystick 0 cannot be read: no gear key is held / "
+                                        "无法读取摇杆 0：不按住任何档位键",
+                                        ""}}));
+    EXPECT_NE(form->revisions()[ViewArea::Notices], before);
+    form->setText1("4"); // another stick that cannot be read either
+    stick.pushFailure();
+    form->timerTick();
+    ASSERT_EQ(form->statusLines().size(), 1u);
+    EXPECT_EQ(form->statusLines()[0].text.rfind("Joystick 4 cannot be read", 0), 0u);
+    const auto lost = form->revisions()[ViewArea::Notices];
+    stick.pushFailure();
+    form->timerTick();
+    EXPECT_EQ(form->revisions()[ViewArea::Notices], lost) << "said once";
+    tick(kMid, kMid);
+    EXPECT_TRUE(form->statusLines().empty());
+}
+
+TEST_F(Form2ShellTest, TheStickLineNamesTheStickTheDeviceIdReads) {
+    const std::vector<StickInfo> wheelAndStick = {{0, "Wheel"}, {2, "Stick"}};
+    const struct {
+        const char* name;
+        std::vector<StickInfo> sticks;
+        const char* typedId;
+        std::string line;
+    } rows[] = {
+        {"the stick the id reads", wheelAndStick, "2", "Joystick 2: Stick / 摇杆 2：Stick"},
+        {"an id with no stick", wheelAndStick, "1",
+         "No joystick 1; connected: 0 Wheel, 2 Stick / 没有摇杆 1；已连接 2 个摇杆"},
+        {"one stick elsewhere",
+         {{3, "Pad"}},
+         "0",
+         "No joystick 0; connected: 3 Pad / 没有摇杆 "
+         "0；已连接：3 Pad"},
+        {"none at all", {}, "0", "No joystick 0; none is connected / 没有摇杆 0；未连接任何摇杆"},
+        {"a long name is cut",
+         {{0, "Thrustmaster T.16000M FCS Flight Pack"}},
+         "0",
+         "Joystick 0: Thrustmaster T.16000M FC… / 摇杆 0：Thrustmaster T.16000M FC…"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        stick.sticks = row.sticks;
+        start();
+        form->setText1(row.typedId);
+        tick(kMid, kMid);
+        const std::vector<StatusLine> lines = form->statusLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text, row.line);
+        EXPECT_NE(lines[0].details.find("Device ID " + std::string(row.typedId)),
+                  std::string::npos);
+    }
+}
+
+TEST_F(Form2ShellTest, TheStickLineFollowsHotPlugAndIdChanges) {
+    stick.sticks = std::vector<StickInfo>{{0, "Wheel"}};
+    start();
+    tick(kMid, kMid);
+    EXPECT_EQ(form->statusLines().at(0).text, "Joystick 0: Wheel / 摇杆 0：Wheel");
+    const auto before = form->revisions()[ViewArea::Notices];
+    form->setText1("1");
+    EXPECT_NE(form->revisions()[ViewArea::Notices], before);
+    EXPECT_EQ(form->statusLines().at(0).text.rfind("No joystick 1; connected: 0 Wheel", 0), 0u);
+    stick.plug({{0, "Wheel"}, {1, "Stick"}});
+    tick(kMid, kMid);
+    EXPECT_EQ(form->statusLines().at(0).text, "Joystick 1: Stick / 摇杆 1：Stick");
+    stick.plug({{0, "Wheel"}}); // unplugged: the next read fails
+    stick.pushFailure();
+    form->timerTick();
+    EXPECT_EQ(
+        form->statusLines(),
+        (std::vector<StatusLine>{{"No joystick 1; connected: 0 Wheel / 没有摇杆 1；已连接：0 Wheel",
+                                  form->statusLines().at(0).details}}))
+        << "one line: the missing stick, not also that it cannot be read";
+}
+
+TEST_F(Form2ShellTest, ASystemKeyIsNeverSentAndTheWindowSaysSo) {
+    files.files["/app/default.cfg"] = "//profile\r\n";
+    files.files["/app/key.cfg"] = "DXGG3=&HE05E  //power\r\nLFSG3=&H5F  //sleep\r\n";
+    start(false);
+    engageGear3();
+    EXPECT_TRUE(keys.sent.empty()) << "nothing reaches the system";
+    EXPECT_EQ(keys.events.back(), E::scanDown(0xE05E)) << "the engine asked for it";
+    const std::vector<StatusLine> lines = form->statusLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Not sent: scan code 0xE05E is a system key / 未发送：扫描码 0xE05E "
+                             "是系统按键");
+    EXPECT_NE(lines[0].details.find("power, sleep, wake"), std::string::npos);
+    clear();
+    form->showStatusDetails(0);
+    EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{lines[0].details});
+    form->click(ControlId::Check2); // LFS: the sleep key by virtual-key code
+    tick(kMid, kMid);
+    tick(kMid, 20000);
+    tick(30000, 2000);
+    EXPECT_TRUE(keys.sent.empty());
+    ASSERT_EQ(form->statusLines().size(), 1u);
+    EXPECT_NE(form->statusLines()[0].text.find("virtual-key code 0x5F"), std::string::npos);
+}
+
+TEST_F(Form2ShellTest, KeysThatCannotBeSentAreSaidAndTheirKeyUpsTriedAgain) {
+    start();
+    engageGear3();
+    keys.failSends = true;
+    tick(kMid, 20000);
+    tick(kMid, kMid); // neutral: gear 3's key-up does not go out
+    EXPECT_TRUE(form->keyOutput().isScanKeyHeld(8));
+    ASSERT_EQ(form->statusLines().size(), 1u);
+    EXPECT_EQ(form->statusLines()[0].text.rfind("Keys cannot be sent", 0), 0u);
+    keys.failSends = false;
+    keys.sent.clear();
+    tick(kMid, kMid);
+    EXPECT_EQ(keys.sent, (std::vector<KeyboardInput>{E::scanUp(8).input}));
+    EXPECT_TRUE(form->statusLines().empty());
+}
+
+TEST_F(Form2ShellTest, ADragKeepsEveryZoneWithinTheStickTravel) {
+    const struct {
+        const char* name;
+        bool reverse;
+        int zone;
+        std::uint32_t grabX, grabY; // where button 1 is pressed
+        std::uint32_t toX, toY;     // where the zone is dragged
+        Zone expected;
+    } rows[] = {
+        {"zone 7 to the left edge", true, 7, 52000, 58000, 0, 58000, Zone{5000, 0, 60500, 55500}},
+        {"zone 1 grabbed off its centre, to (0, 0)", false, 1, 4000, 4000, 0, 0,
+         Zone{5000, 0, 5000, 0}},
+        {"zone 5 grabbed off its centre, to the top right corner", false, 5, 61000, 4000, 65535, 0,
+         Zone{65535, 60535, 5000, 0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        if (row.reverse) {
+            form->click(ControlId::Check5);
+        }
+        form->click(ControlId::Check1);
+        tick(row.grabX, row.grabY);
+        // The stick moves in small steps, and the zone follows it.
+        for (int step = 0; step <= 60; ++step) {
+            const auto along = [step](std::uint32_t from, std::uint32_t to) {
+                return static_cast<std::uint32_t>(from + (std::int64_t{to} - from) * step / 60);
+            };
+            tick(along(row.grabX, row.toX), along(row.grabY, row.toY), kButton1);
+        }
+        EXPECT_EQ(zone(row.zone), row.expected);
+        EXPECT_TRUE(control(row.zone == 7 ? "Label_G(7)" : "Label_G(1)").visible);
+    }
+}
+
 // A driver that scribbles over the record and then reports failure.
 class ScribblingStickReader final : public StickReader {
 public:
@@ -148,7 +342,7 @@ TEST_F(Form2ShellTest, AFailedReadLeavesTheSampleAndRunsNoEditing) {
     files.files["/app/default.cfg"] = "//profile\r\n";
     files.files["/app/key.cfg"] = "//keys\r\n";
     ScribblingStickReader reader;
-    Form2 window(Form2Services{reader, keys, keys, dialogs, files, desktop, "/app"});
+    Form2 window(Form2Services{reader, keys, keys, dialogs, files, desktop, "/app", &keys});
     window.load();
     window.click(ControlId::Check1); // editing on
     const ZoneTable zones = window.shifter().zones;
@@ -311,6 +505,39 @@ TEST_F(Form2ShellTest, ViewsAgreeWithTheControls) {
     EXPECT_EQ(map.markerTop, 2927);
     EXPECT_EQ(map.markerColour, (Rgb{0, 255, 0}));
     EXPECT_EQ(map.width, 3276);
+}
+
+TEST(ViewSync, DrawsChangedAreasOncePerFrameWithMarkerAndZonesAsOnePicture) {
+    using V = ViewArea;
+    using namespace std::chrono_literals;
+    const ViewSync::Clock::time_point t0{1s};
+    ViewSync sync;
+    sync.setFrameInterval(16ms);
+    ViewRevisions r;
+    auto bump = [&r](V area) { ++r.count[static_cast<std::size_t>(area)]; };
+    auto list = [](const ViewSync::Areas& areas) {
+        return std::vector<V>(areas.begin(), areas.end());
+    };
+
+    // The first frame draws everything, the marker within the zone map's picture.
+    EXPECT_EQ(sync.frameDue(r, t0), t0);
+    const std::vector<V> first = list(sync.take(r, t0));
+    EXPECT_EQ(first.size(), kViewAreaCount - 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), V::Marker), 0);
+    EXPECT_EQ(sync.frameDue(r, t0 + 1ms), std::nullopt) << "nothing changed";
+
+    bump(V::Marker);
+    EXPECT_EQ(sync.frameDue(r, t0 + 5ms), t0 + 16ms) << "not before the next screen frame";
+    bump(V::Readout);
+    EXPECT_EQ(sync.frameDue(r, t0 + 6ms), std::nullopt) << "a frame is already due";
+    EXPECT_EQ(list(sync.take(r, t0 + 16ms)), (std::vector<V>{V::Marker, V::Readout}));
+
+    bump(V::Marker);
+    bump(V::ZoneLabels);
+    EXPECT_EQ(sync.frameDue(r, t0 + 40ms), t0 + 40ms) << "a frame is overdue: now";
+    EXPECT_EQ(list(sync.take(r, t0 + 40ms)), (std::vector<V>{V::ZoneLabels}));
+    EXPECT_TRUE(sync.take(r, t0 + 41ms).count == 0);
+    EXPECT_EQ(sync.frameCount(), 3u);
 }
 
 TEST(ShellText, NamesCommandsAndTexts) {

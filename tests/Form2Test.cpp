@@ -14,7 +14,7 @@ using E = RecordedEvent;
 using Events = std::vector<E>;
 using A = MessageAnswer;
 
-const Events kTab{E::keybd(9, 0, 1), E::keybd(9, 0, 3)};
+const Events kFocusNext{E::focusNext()};
 
 void expectBox(const ControlView& c, float left, float top, float width, float height) {
     EXPECT_EQ(c.left, left) << c.name;
@@ -40,8 +40,10 @@ TEST_F(Form2Test, StartUpWithBothFilesShowsNothing) {
     EXPECT_TRUE(control("OptionG(7)").visible);
     EXPECT_EQ(control("Label_G(1)").width, 350);
     EXPECT_EQ(form->shifter().keys.ScanKeyTable[3], 0x20);
-    // "2" at design, "0" from the reset, "3" from the profile: two Tab keystrokes.
-    EXPECT_EQ(keys.events, (Events{kTab[0], kTab[1], kTab[0], kTab[1]}));
+    // "2" at design, "0" from the reset, "3" from the profile: the focus moves on twice,
+    // and no keystroke goes out.
+    EXPECT_EQ(keys.events, (Events{kFocusNext[0], kFocusNext[0]}));
+    EXPECT_TRUE(keys.sent.empty());
     const ShiftLatch& latch = form->shifter().latch;
     EXPECT_EQ(latch.InsideZone, kFalse);
     EXPECT_EQ(latch.FromNeutral, kTrue);
@@ -143,7 +145,7 @@ TEST_F(Form2Test, DeviceIdRule) {
         EXPECT_EQ(form->text1(), c.shown);
         Events expected;
         for (int i = 0; i < c.tabs; ++i) {
-            expected.insert(expected.end(), kTab.begin(), kTab.end());
+            expected.insert(expected.end(), kFocusNext.begin(), kFocusNext.end());
         }
         EXPECT_EQ(keys.events, expected);
     }
@@ -299,15 +301,14 @@ TEST_F(Form2Test, ZoneMapAfterResetAll) {
     EXPECT_FALSE(control("OptionG(7)").visible);
 }
 
-TEST_F(Form2Test, RefreshStopsAtTheFirstNegativeXmin) {
+TEST_F(Form2Test, EveryZoneThatCanBeDrawnIsPlacedWhateverComesBefore) {
     start();
-    const ControlView before3 = control("Label_G(3)");
     zone(2).XMIN = -1;
     zone(3) = Zone{40000, 20000, 10000, 0};
     form->shifter().setReverseGear(true);
     EXPECT_FALSE(control("Label_G(2)").visible);
-    expectBox(control("Label_G(3)"), before3.left, before3.top, before3.width, before3.height);
-    EXPECT_FALSE(control("Label_G(7)").visible);
+    expectBox(control("Label_G(3)"), 1000, 0, 1000, 500);
+    EXPECT_TRUE(control("Label_G(7)").visible);
     EXPECT_TRUE(control("OptionG(7)").visible);
 }
 
@@ -390,7 +391,8 @@ TEST_F(Form2Test, DragTakesTheFirstZoneUnderTheStick) {
     tick(52000, 60535);
     tick(52000, 60535, kButton1);
     EXPECT_EQ(control("Label2").caption, "Cursor is in zone  4\r光标落在 4档区内");
-    EXPECT_EQ(zone(4), (Zone{52000 + 22768, 52000 - 22768, 60535 + 2500, 60535 - 2500}));
+    // Centred on the stick it would pass the right end of the travel: it stops there.
+    EXPECT_EQ(zone(4), (Zone{65535, 65535 - 2 * 22768, 60535 + 2500, 60535 - 2500}));
     EXPECT_EQ(zone(7), (Zone{55535, 50535, 60535, 55535}));
 }
 
@@ -410,8 +412,8 @@ TEST_F(Form2Test, BoundsFarOutsideTheStickRangeAreClamped) {
     zone(2) = Zone{kMax, 0, kMax, 0}; // measured while button 1 is up...
     tick(1000, 1000);
     EXPECT_EQ(form->dragHalfWidth(), 1073741824);
-    tick(2147483647, 1000, kButton1); // ...then dragged far right: XMAX clamps
-    EXPECT_EQ(zone(2), (Zone{kMax, 1073741823, 1073742824, -1073740824}));
+    tick(2147483647, 1000, kButton1); // ...then dragged: it cannot leave the stick's travel
+    EXPECT_EQ(zone(2), (Zone{65535, 0, 65535, 0}));
 
     zone(0) = Zone{kMin, kMax, 100, 0}; // an inverted zone draws with a negative width
     form->menu(CommandId::MenuOpen);    // cancelled: the map is refreshed all the same

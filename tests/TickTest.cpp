@@ -91,7 +91,7 @@ public:
     Shifter shifter{host};
     RecordingKeyInjector rec;
     ScriptedStickReader reader;
-    KeyOutput out{shifter.settings(), rec, rec};
+    KeyOutput out{shifter.settings(), rec, rec, &rec};
     TickCycle tick{shifter, reader, out};
 };
 
@@ -313,6 +313,53 @@ TEST(GearStateMachine, FailedReadSendsNoKey) {
     expectLatch(f.shifter.latch, kA);
     EXPECT_EQ(f.tick.readout(), "X:  32767\rY:  20000");
     EXPECT_EQ(f.run({kGear3}), (Events{E::scanDown(8)}));
+}
+
+TEST(GearStateMachine, AStickLostInGearHoldsNoKey) {
+    const struct {
+        const char* name;
+        Options options;
+        Events released;
+    } cases[] = {
+        {"hold", kHold, {E::scanUp(8)}},
+        {"hold, auto-centre, neutral key",
+         Options{PressMode::PressAndHold, true, true},
+         {E::scanUp(8), E::scanUp(11)}},
+        {"LFS", Options{PressMode::PressAndHold, false, false, true}, {E::vkEvent(0x37, 2)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TickFixture f(c.options);
+        f.run({kNeutral, kGap, kGear3});
+        EXPECT_FALSE(f.tick.stickLost());
+        const auto revision = f.tick.stickRevision();
+        f.reader.pushFailure();
+        f.reader.pushFailure();
+        f.tick.tick();
+        EXPECT_EQ(f.rec.take(), c.released) << "the first failed read releases every key";
+        expectLatch(f.shifter.latch, kA);
+        f.tick.tick();
+        EXPECT_TRUE(f.rec.take().empty()) << "further failed reads send nothing";
+        EXPECT_TRUE(f.tick.stickLost());
+        EXPECT_FALSE(f.out.anyKeyHeld());
+        // Back, still in gear 3: taken as at start-up, so gear 3 is pressed again.
+        const Events again = f.run({kGear3});
+        ASSERT_FALSE(again.empty());
+        EXPECT_EQ(again.back().input.dwFlags & keyevent::KeyUp, 0u);
+        EXPECT_FALSE(f.tick.stickLost());
+        EXPECT_EQ(f.tick.stickRevision(), revision + 2);
+    }
+}
+
+TEST(GearStateMachine, WithReverseOffTheReverseKeyIsNeverSent) {
+    // A zone 7 left with mixed signs is not switched off by the reverse-zone rule, and
+    // contains the stick; with reverse off it counts for nothing.
+    TickFixture f(Options{PressMode::PressAndHold, false, false, false, false});
+    f.shifter.zones[kReverseZone] = Zone{60000, 50000, 60000, -2465};
+    EXPECT_EQ(f.run({kNeutral, kGap, kReverse}), releaseAll());
+    expectLatch(f.shifter.latch, kA);
+    f.shifter.setReverseGear(true);
+    EXPECT_EQ(f.run({kGap, kReverse}), (Events{E::scanDown(4)}));
 }
 
 TEST(GearStateMachine, ZoneEditingTicksLeaveTheLatchAndSendNothing) {

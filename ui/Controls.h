@@ -38,6 +38,7 @@ enum class ViewArea : std::uint8_t {
     Options,    // the option controls and their enabled states, Text1 and Check1
     Selector,   // OptionG(0) to OptionG(7): enabled, selected, shown
     Window,     // caption and height
+    Notices,    // the status lines beside the design: the stick, the key output
     Static,     // never changes after the window is built
 };
 constexpr std::size_t kViewAreaCount = static_cast<std::size_t>(ViewArea::Static);
@@ -122,6 +123,14 @@ struct ControlView {
     bool centred = false;
     bool bordered = true; // frames: border and caption
     int tabIndex = -1;    // -1: takes no focus
+};
+
+// One status line beside the design: a short text, and the whole text with what to do for
+// the box the user can open from it (empty: nothing more to say).
+struct StatusLine {
+    std::string text;
+    std::string details;
+    friend bool operator==(const StatusLine&, const StatusLine&) = default;
 };
 
 // One entry of the menu bar; a caption of "-" is a separator. Leaves carry their command.

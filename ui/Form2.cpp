@@ -3,6 +3,7 @@
 #include "engine/NumberReading.h"
 #include "files/gen_file.h"
 #include "files/public.h"
+#include "ui/KeyOutputTexts.h"
 
 #include <string>
 
@@ -38,7 +39,7 @@ constexpr std::string_view kZoneCaption[kZoneCount] = {"C/NZ", "1", "2", "3", "4
 
 MessageAnswer Form2::ModalDialogs::messageBox(const std::string& text, MessageButtons buttons,
                                               MessageAnswer defaultButton) {
-    m_form.settleKeyOutput();
+    m_form.beforeModal();
     const Open open(m_depth);
     return m_backend.messageBox(text, buttons, defaultButton);
 }
@@ -48,24 +49,25 @@ void Form2::ModalDialogs::setOpenDialogFolder(const std::string& folder) {
 }
 
 std::string Form2::ModalDialogs::openFile(const std::string& filter) {
-    m_form.settleKeyOutput();
+    m_form.beforeModal();
     const Open open(m_depth);
     return m_backend.openFile(filter);
 }
 
 std::string Form2::ModalDialogs::saveFile(const std::string& filter,
                                           const std::string& defaultExtension) {
-    m_form.settleKeyOutput();
+    m_form.beforeModal();
     const Open open(m_depth);
     return m_backend.saveFile(filter, defaultExtension);
 }
 
 Form2::Form2(const Form2Services& services)
     : m_services(services), m_dialogs(services.dialogs, *this), m_shifter(*this),
-      m_output(m_shifter.settings(), services.keys, services.waiter),
+      m_output(m_shifter.settings(), services.keys, services.waiter, services.keyRequests),
       m_tick(m_shifter, services.stick, m_output), m_settings{m_shifter, m_dialogs, services.files,
                                                               services.appFolder} {
     m_outputChoice = outputChoice();
+    m_output.setListener(this);
 }
 
 Form2::~Form2() {
@@ -112,11 +114,100 @@ void Form2::settleKeyOutput() {
     m_output.releaseHeldKeys();
 }
 
+void Form2::beforeModal() {
+    settleKeyOutput();
+    m_output.releaseHeldKeys();
+    m_shifter.latch = kStartLatch;
+}
+
+void Form2::systemKeyLeftOut(const KeyboardInput& input) {
+    m_systemKeyNotice = {systemKeyLeftOutLine(input), systemKeyLeftOutText(input)};
+    touch(ViewArea::Notices);
+}
+
+void Form2::keysBlocked(bool blocked) {
+    m_keysBlocked = blocked;
+    touch(ViewArea::Notices);
+}
+
+void Form2::setBackendNotice(const std::string& line, const std::string& details) {
+    const StatusLine now{line, details};
+    if (!(now == m_backendNotice)) {
+        m_backendNotice = now;
+        touch(ViewArea::Notices);
+    }
+}
+
+void Form2::reportKeyOutputTrouble(const std::string& line, const std::string& details) {
+    const StatusLine now{line, details};
+    if (!(now == m_troubleNotice)) {
+        m_troubleNotice = now;
+        touch(ViewArea::Notices);
+    }
+}
+
+void Form2::refreshSticks() {
+    StickReader& reader = m_services.stick;
+    if (!reader.canListSticks()) {
+        return;
+    }
+    m_stickChangesSeen = reader.deviceChanges();
+    std::vector<StickInfo> now = reader.connectedSticks();
+    if (now != m_sticks) {
+        m_sticks = std::move(now);
+        touch(ViewArea::Notices);
+    }
+}
+
+StatusLine Form2::stickStatusLine() const {
+    const std::int16_t id = m_shifter.settings().DeviceId;
+    if (!m_services.stick.canListSticks()) {
+        if (!m_tick.stickLost()) {
+            return {};
+        }
+        return {stickCannotBeReadText(id), {}};
+    }
+    for (const StickInfo& s : m_sticks) {
+        if (s.deviceId == id) {
+            return m_tick.stickLost()
+                       ? StatusLine{stickCannotBeReadText(id, s.name), stickListText(id, m_sticks)}
+                       : StatusLine{stickNameText(id, s.name), stickListText(id, m_sticks)};
+        }
+    }
+    return {noStickText(id, m_sticks), stickListText(id, m_sticks)};
+}
+
+std::vector<StatusLine> Form2::statusLines() const {
+    std::vector<StatusLine> out;
+    for (StatusLine line :
+         {stickStatusLine(), m_backendNotice, m_troubleNotice, m_systemKeyNotice}) {
+        if (!line.text.empty()) {
+            out.push_back(std::move(line));
+        }
+    }
+    if (m_keysBlocked) {
+        out.push_back({keysBlockedLine(), keysBlockedText()});
+    }
+    return out;
+}
+
+void Form2::showStatusDetails(std::size_t index) {
+    if (m_closed) {
+        return;
+    }
+    const std::vector<StatusLine> lines = statusLines();
+    if (index < lines.size() && !lines[index].details.empty()) {
+        message(lines[index].details);
+    }
+    settleKeyOutput();
+}
+
 ViewRevisions Form2::revisions() const {
     ViewRevisions r = m_revisions;
     r.count[static_cast<std::size_t>(ViewArea::Marker)] += m_tick.markerRevision();
     r.count[static_cast<std::size_t>(ViewArea::Readout)] += m_tick.readoutRevision();
     r.count[static_cast<std::size_t>(ViewArea::Options)] += m_shifter.settingsRevision();
+    r.count[static_cast<std::size_t>(ViewArea::Notices)] += m_tick.stickRevision();
     return r;
 }
 
@@ -144,7 +235,8 @@ void Form2::load() {
     setLabel2("");
     setLabel3("");
     m_dialogs.setOpenDialogFolder(m_services.appFolder);
-    m_shifter.latch = ShiftLatch{kFalse, kTrue};
+    m_shifter.latch = kStartLatch;
+    refreshSticks();
     m_shifter.resetAll();
     const bool profileFound = loadFromAppFolder(m_settings, SettingsFileKind::Profile, true);
     refreshZoneMap();
@@ -179,6 +271,10 @@ void Form2::timerTick() {
         m_ticked = true; // Label1 now shows the readout instead of its design caption
         touch(ViewArea::Readout);
     }
+    // A stick plugged in or out: the stick's line is written again.
+    if (m_services.stick.deviceChanges() != m_stickChangesSeen) {
+        refreshSticks();
+    }
     m_tick.tick();
 }
 
@@ -211,12 +307,18 @@ void Form2::runDeviceIdRule() {
     // A number beyond the 16-bit range is refused: the id in use stays and the field
     // is rewritten to show it.
     if (auto id = toInt16(readNumber(m_text1))) {
+        if (*id != m_shifter.settings().DeviceId &&
+            (m_tick.stickLost() || m_services.stick.canListSticks())) {
+            touch(ViewArea::Notices); // the stick's line names the device id
+        }
         m_shifter.setDeviceId(*id);
     }
     setText1Now(std::to_string(m_shifter.settings().DeviceId));
-    // Tab, so that the focus leaves the field.
-    m_services.keys.keybdEvent(9, 0, keyevent::ExtendedKey, 0);
-    m_services.keys.keybdEvent(9, 0, keyevent::ExtendedKey | keyevent::KeyUp, 0);
+    // The focus leaves the field for the next control, by the toolkit: a synthesised Tab
+    // would go to whatever program has the focus, at start-up before the window is shown.
+    if (m_focusNext) {
+        m_focusNext();
+    }
 }
 
 bool Form2::click(ControlId id) {

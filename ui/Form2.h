@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ struct Form2Services {
     FileAccess& files;
     Desktop& desktop;
     std::string appFolder; // the folder that holds the program file
+    // Hears every key operation the engine asks for (trelvane-cli prints them). May be null.
+    KeyRequestObserver* keyRequests = nullptr;
 };
 
 // The main window without a toolkit: its controls, texts, states and places, its
@@ -44,7 +47,7 @@ struct Form2Services {
 // sets the settings and Text1 this way, and the load that read it refreshes the map and
 // opens its summary box; a tick can open a box (the invalid-zone box while editing).
 // Ticks wait while any box or dialog is open.
-class Form2 final : private ShifterHost {
+class Form2 final : private ShifterHost, private KeyOutputListener {
 public:
     explicit Form2(const Form2Services& services);
     Form2(const Form2&) = delete;
@@ -68,6 +71,24 @@ public:
     // ticks, clicks, typing and commands do nothing.
     void close();
     bool isClosed() const { return m_closed; }
+    // Releases every key held down; the one way out for every path that ends the program.
+    void releaseHeldKeys() { m_output.releaseHeldKeys(); }
+    const KeyOutput& keyOutput() const { return m_output; }
+    // The device-id rule moves the focus from the field to the next control of the window;
+    // the shell does it through its toolkit. No keystroke is synthesised for it.
+    void setFocusNextHandler(std::function<void()> handler) { m_focusNext = std::move(handler); }
+    // Why the first-choice key output cannot be used: a short line and the whole text with
+    // what to do. Empty: none.
+    void setBackendNotice(const std::string& line, const std::string& details);
+    // A trouble the key output's backend met while running (a code with no key, a failed
+    // write): the latest is shown.
+    void reportKeyOutputTrouble(const std::string& line, const std::string& details);
+    // The status lines the window shows beside its design, in order: the stick the device id
+    // reads (or that it cannot be read), the key output's trouble, a system key left out, keys
+    // that cannot be sent. Each fits the design width, "English / Chinese" on one line.
+    std::vector<StatusLine> statusLines() const;
+    // The user asked what a status line means: its whole text, in a box.
+    void showStatusDetails(std::size_t index);
 
     // Change counts per area of the window; they only grow.
     ViewRevisions revisions() const;
@@ -134,6 +155,10 @@ private:
     bool zoneEditingOn() const override { return m_editing; }
     void zoneEditStep() override;
 
+    // KeyOutputListener
+    void systemKeyLeftOut(const KeyboardInput& input) override;
+    void keysBlocked(bool blocked) override;
+
     // What decides which key a gear sends; a change releases every key held.
     struct OutputChoice {
         bool lfsMode = false;
@@ -144,6 +169,9 @@ private:
     // Releases the keys held when the keys they were pressed with no longer apply. Run
     // after every event and before any dialog opens; a tick changes no setting.
     void settleKeyOutput();
+    // Before a box or dialog opens: no key stays down while it waits for the user, and the
+    // stick is taken as at start-up when it closes.
+    void beforeModal();
 
     void setText1Now(const std::string& text);
     void runDeviceIdRule();
@@ -186,6 +214,16 @@ private:
     bool m_editInvalidShown = false;
     Zone m_editInvalidZone;
     bool m_editInvalidReverse = false;
+    std::function<void()> m_focusNext;
+    void refreshSticks();
+    StatusLine stickStatusLine() const;
+
+    StatusLine m_backendNotice;
+    StatusLine m_troubleNotice;
+    StatusLine m_systemKeyNotice;
+    std::vector<StickInfo> m_sticks;
+    std::uint64_t m_stickChangesSeen = 0;
+    bool m_keysBlocked = false;
     std::array<ZoneLabel, kZoneCount> m_zoneLabels{};
     std::array<bool, kZoneCount> m_selectorSelected{};
     bool m_selectorEnabled = false;

@@ -71,6 +71,13 @@ std::string keyOutputStatus(const KeyOutputProblem& problem, KeyOutputFallback f
            "，也没有可用的带XTEST扩展的X服务器，因此不会发送任何按键。" + remedy.chinese;
 }
 
+std::string keyOutputStatusLine(KeyOutputFallback fallback) {
+    if (fallback == KeyOutputFallback::XServer) {
+        return "Keys: X11 only (XTest) — details / 按键：仅限 X11（XTest）— 详情";
+    }
+    return "Keys: none can be sent — details / 按键：无法发送 — 详情";
+}
+
 std::string noKeyOutputMessage(const KeyOutputProblem& problem) {
     const Bilingual remedy = remedyText(problem);
     return "Trelvane cannot send keys: neither /dev/uinput nor an X server with the XTEST "
@@ -93,10 +100,142 @@ std::string noKeyForCodeText(bool byScanCode, std::uint16_t code) {
            " names no key here; it is not sent.\n虚拟键码" + hex + "在此没有对应的按键，不会发送。";
 }
 
+std::string noKeyForCodeLine(bool byScanCode, std::uint16_t code) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "&H%02X", static_cast<unsigned>(code));
+    if (byScanCode) {
+        return std::string("Not sent: scan code ") + hex +
+               " names no key — details / 未发送：扫描码" + hex + "没有对应按键 — 详情";
+    }
+    return std::string("Not sent: virtual-key code ") + hex +
+           " names no key — details / 未发送：虚拟键码" + hex + "没有对应按键 — 详情";
+}
+
+std::string keyWriteFailedLine() {
+    return "Keys: the virtual keyboard failed — details / 按键：虚拟键盘写入失败 — 详情";
+}
+
 std::string keyWriteFailedText(const std::string& error) {
     return "Writing a key event to the virtual keyboard failed (" + error +
            "); keys may not reach the game.\n向虚拟键盘写入按键事件失败（" + error +
            "），按键可能无法到达游戏。";
+}
+
+namespace {
+
+// A stick's name as the short line shows it: at most 24 characters, cut at a character.
+std::string shortName(const std::string& name) {
+    constexpr std::size_t kMaxCharacters = 24;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if ((byte & 0xC0) != 0x80 && ++characters > kMaxCharacters) {
+            return name.substr(0, i) + "…";
+        }
+    }
+    return name;
+}
+
+std::string codeText(const KeyboardInput& input, bool chinese) {
+    char code[40];
+    const bool byScanCode = (input.dwFlags & keyevent::ScanCode) != 0;
+    if (chinese) {
+        std::snprintf(code, sizeof code, byScanCode ? "扫描码 0x%04X" : "虚拟键码 0x%02X",
+                      byScanCode ? input.wScan : input.wVk);
+    } else {
+        std::snprintf(code, sizeof code,
+                      byScanCode ? "scan code 0x%04X" : "virtual-key code 0x%02X",
+                      byScanCode ? input.wScan : input.wVk);
+    }
+    return code;
+}
+
+} // namespace
+
+std::string stickCannotBeReadText(std::int16_t deviceId) {
+    const std::string id = std::to_string(deviceId);
+    return "Joystick " + id + " cannot be read: no gear key is held / 无法读取摇杆 " + id +
+           "：不按住任何档位键";
+}
+
+std::string stickCannotBeReadText(std::int16_t deviceId, const std::string& name) {
+    const std::string id = std::to_string(deviceId);
+    const std::string n = shortName(name);
+    return "Joystick " + id + " (" + n + ") cannot be read: no gear key is held / 无法读取摇杆 " +
+           id + "（" + n + "）：不按住任何档位键";
+}
+
+std::string stickNameText(std::int16_t deviceId, const std::string& name) {
+    const std::string id = std::to_string(deviceId);
+    const std::string n = shortName(name);
+    return "Joystick " + id + ": " + n + " / 摇杆 " + id + "：" + n;
+}
+
+std::string noStickText(std::int16_t deviceId, const std::vector<StickInfo>& sticks) {
+    const std::string id = std::to_string(deviceId);
+    if (sticks.empty()) {
+        return "No joystick " + id + "; none is connected / 没有摇杆 " + id + "；未连接任何摇杆";
+    }
+    std::string english = "No joystick " + id + "; connected: ";
+    std::string chinese = "没有摇杆 " + id + "；已连接：";
+    for (std::size_t i = 0; i < sticks.size(); ++i) {
+        const std::string entry =
+            std::to_string(sticks[i].deviceId) + " " + shortName(sticks[i].name);
+        english += (i > 0 ? ", " : "") + entry;
+        chinese += (i > 0 ? "、" : "") + entry;
+    }
+    // Both lists would not fit one line: the Chinese half names only the number of sticks.
+    if (sticks.size() > 1) {
+        chinese = "没有摇杆 " + id + "；已连接 " + std::to_string(sticks.size()) + " 个摇杆";
+    }
+    return english + " / " + chinese;
+}
+
+std::string stickListText(std::int16_t deviceId, const std::vector<StickInfo>& sticks) {
+    const std::string id = std::to_string(deviceId);
+    std::string english = "Device ID " + id + " chooses the joystick to read. Connected:";
+    std::string chinese = "设备 ID " + id + " 选择要读取的摇杆。已连接：";
+    if (sticks.empty()) {
+        english += " none.";
+        chinese += "无。";
+    }
+    for (const StickInfo& s : sticks) {
+        const std::string entry = "\r" + std::to_string(s.deviceId) + "  " + s.name +
+                                  (s.deviceId == deviceId ? "  <--" : "");
+        english += entry;
+        chinese += entry;
+    }
+    return english + "\r\r" + chinese;
+}
+
+std::string systemKeyLeftOutLine(const KeyboardInput& input) {
+    return "Not sent: " + codeText(input, false) + " is a system key / 未发送：" +
+           codeText(input, true) + " 是系统按键";
+}
+
+std::string systemKeyLeftOutText(const KeyboardInput& input) {
+    return "A gear's key is " + codeText(input, false) +
+           ", a key the system itself acts on (power, sleep, wake or a Windows key). Trelvane "
+           "never sends such a key. Choose another code for that gear in key.cfg.\r\r"
+           "某档位的按键是" +
+           codeText(input, true) +
+           "，这是系统自身会响应的按键（电源、睡眠、唤醒或 Windows 键）。Trelvane "
+           "从不发送此类按键。"
+           "请在 key.cfg 中为该档位另选一个按键码。";
+}
+
+std::string keysBlockedLine() {
+    return "Keys cannot be sent — details / 无法发送按键 — 详情";
+}
+
+std::string keysBlockedText() {
+    return "The system refused Trelvane's key events. This happens when the program in front "
+           "runs as administrator (start Trelvane as administrator too) or while a secure "
+           "screen (sign-in, a permission prompt) is shown. A gear key that could not be "
+           "released is tried again on every tick.\r\r"
+           "系统拒绝了 Trelvane 的按键事件。前台程序以管理员身份运行时（请也以管理员身份启动 "
+           "Trelvane），或显示安全桌面（登录、权限提示）时会出现这种情况。未能松开的档位键会在"
+           "每个周期重试。";
 }
 
 } // namespace trelvane

@@ -26,12 +26,34 @@ std::int32_t half(std::int64_t v) {
     return toInt32Saturated(static_cast<double>(v) * 0.5);
 }
 
+constexpr std::int64_t kTravelEnd = 65535;
+
+struct Span {
+    std::int32_t low, high;
+};
+
+// A zone dragged to `centre` keeps its size but stays within the stick's travel: a bound
+// past either end would switch the zone off or give it mixed signs.
+Span dragSpan(std::int64_t centre, std::int32_t halfSize) {
+    std::int64_t low = centre - halfSize;
+    std::int64_t high = centre + halfSize;
+    if (low < 0) {
+        high -= low;
+        low = 0;
+    }
+    if (high > kTravelEnd) {
+        low -= high - kTravelEnd;
+        high = kTravelEnd;
+    }
+    return {clamp32(low < 0 ? 0 : low), clamp32(high)};
+}
+
 } // namespace
 
 void Form2::refreshZoneMap() {
     m_shifter.applyReverseZoneRule();
-    // One twip per 20 axis units. Only XMIN decides whether a zone is drawn, and the
-    // labels after the first undrawn zone stay as they were.
+    // One twip per 20 axis units. Only XMIN decides whether a zone is drawn; every zone
+    // that can be drawn is placed, whatever comes before it.
     for (int i = 0; i < kZoneCount; ++i) {
         const Zone& z = m_shifter.zones[static_cast<std::size_t>(i)];
         ZoneLabel& label = m_zoneLabels[static_cast<std::size_t>(i)];
@@ -49,9 +71,6 @@ void Form2::refreshZoneMap() {
         if (!(now == label)) {
             label = now;
             touch(ViewArea::ZoneLabels);
-        }
-        if (!now.visible) {
-            return;
         }
     }
 }
@@ -136,10 +155,12 @@ void Form2::zoneEditStep() {
         }
         Zone& z = m_shifter.zones[static_cast<std::size_t>(i)];
         if ((s.Buttons & kButton1) != 0) {
-            z.XMAX = clamp32(x + m_dragHalfWidth);
-            z.XMIN = clamp32(x - m_dragHalfWidth);
-            z.YMAX = clamp32(y + m_dragHalfHeight);
-            z.YMIN = clamp32(y - m_dragHalfHeight);
+            const Span xs = dragSpan(x, m_dragHalfWidth);
+            const Span ys = dragSpan(y, m_dragHalfHeight);
+            z.XMAX = xs.high;
+            z.XMIN = xs.low;
+            z.YMAX = ys.high;
+            z.YMIN = ys.low;
         } else {
             m_dragHalfWidth = half(std::int64_t{z.XMAX} - z.XMIN);
             m_dragHalfHeight = half(std::int64_t{z.YMAX} - z.YMIN);

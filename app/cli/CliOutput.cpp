@@ -72,11 +72,15 @@ std::string keyInputLine(const KeyboardInput& input) {
     return buf;
 }
 
-std::string keybdLine(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "keybd vk=0x%02X scan=0x%02X flags=%u", vk, scan,
-                  static_cast<unsigned>(flags));
-    return buf;
+std::string statusLine(const std::vector<StatusLine>& lines) {
+    std::string text;
+    for (const StatusLine& line : lines) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += line.text;
+    }
+    return "status text=" + escapeText(text);
 }
 
 std::string waitLine(std::uint32_t milliseconds) {

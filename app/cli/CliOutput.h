@@ -2,11 +2,13 @@
 
 #include "app/cli/CliSystem.h"
 #include "engine/Interfaces.h"
+#include "ui/Controls.h"
 #include "ui/Desktop.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trelvane {
 
@@ -34,22 +36,22 @@ std::string escapeText(const std::string& text);
 
 // The output lines, one for each outside effect.
 std::string keyInputLine(const KeyboardInput& input);
-std::string keybdLine(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags);
+// The status lines of the window, shown when they change: one line, the texts joined by
+// LF (escaped), `status text=` when none is left.
+std::string statusLine(const std::vector<StatusLine>& lines);
 std::string waitLine(std::uint32_t milliseconds);
 std::string dialogLine(const DialogRecord& record);
 // The lines of the `state` command.
 void printState(OutputLines& out, const Form2& form);
 
-// Prints each key event instead of sending it; the headless program never really waits.
-class PrintingInjector final : public KeyInjector, public Waiter {
+// Prints each key operation the engine asks for instead of sending it, and takes every
+// event as sent; the headless program never really waits.
+class PrintingInjector final : public KeyInjector, public KeyRequestObserver, public Waiter {
 public:
     explicit PrintingInjector(OutputLines& out) : m_out(out) {}
     bool isAvailable() const override { return true; }
-    void sendInput(const KeyboardInput& input) override { m_out.line(keyInputLine(input)); }
-    void keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                    std::uintptr_t) override {
-        m_out.line(keybdLine(vk, scan, flags));
-    }
+    bool sendInput(const KeyboardInput&) override { return true; }
+    void keyRequested(const KeyboardInput& input) override { m_out.line(keyInputLine(input)); }
     void wait(std::uint32_t milliseconds) override { m_out.line(waitLine(milliseconds)); }
 
 private:

@@ -26,12 +26,15 @@ struct StandardStreams {
 
 // Readies the standard streams before anything else runs: they pass bytes through as they
 // are, a closed one can never be taken for a file opened later, and a reader of the output
-// that went away is reported as a write error, not by the program's death.
+// that went away is reported as a write error, not by the program's death. std::cerr takes
+// UTF-8 and a console shows it in the right characters.
 StandardStreams prepareStandardStreams();
 // The program's arguments in UTF-8, program name first.
 std::vector<std::string> programArguments(int argc, char** argv);
 // The settings files on disk.
 std::unique_ptr<FileAccess> makeFileAccess();
+// Whether the UTF-8 path names a folder (through links).
+bool isFolder(const std::string& path);
 
 NativeHandle standardInput();
 NativeHandle standardOutput();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <system_error>
 
 namespace trelvane {
@@ -49,6 +50,11 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 std::unique_ptr<FileAccess> makeFileAccess() {
     return std::make_unique<StdFileAccess>();
+}
+
+bool isFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
 }
 
 NativeHandle standardInput() {

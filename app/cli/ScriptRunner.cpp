@@ -69,9 +69,13 @@ class Runner {
 public:
     Runner(const std::string& folder, FileAccess& files, OutputLines& out)
         : m_out(out), m_injector(out), m_desktop(out),
-          m_form(
-              Form2Services{m_stick, m_injector, m_injector, m_dialogs, files, m_desktop, folder}) {
-        m_dialogs.onRecord = [this](const DialogRecord& r) { m_out.line(dialogLine(r)); };
+          m_form(Form2Services{m_stick, m_injector, m_injector, m_dialogs, files, m_desktop, folder,
+                               &m_injector}) {
+        m_dialogs.onRecord = [this](const DialogRecord& r) {
+            printStatusIfChanged();
+            m_out.line(dialogLine(r));
+        };
+        m_form.setFocusNextHandler([this] { m_out.line("focus next"); });
     }
 
     // Runs one script line, split into its words; an error text when it cannot be understood.
@@ -81,6 +85,35 @@ public:
             return queueAnswers(w);
         }
         start();
+        auto error = runCommand(line, w);
+        printStatusIfChanged();
+        return error;
+    }
+
+    void start() {
+        if (!m_started) {
+            m_started = true;
+            m_form.load();
+            printStatusIfChanged();
+        }
+    }
+    void close() {
+        start();
+        closeIfStarted();
+    }
+    // Closing a window releases its keys; one that never started has none.
+    void closeIfStarted() {
+        if (m_started && !m_closed) {
+            m_closed = true;
+            m_form.close();
+        }
+    }
+    bool closed() const { return m_closed; }
+
+private:
+    std::optional<std::string> runCommand(std::string_view line,
+                                          const std::vector<std::string_view>& w) {
+        const std::string_view command = w.front();
         if (command == "stick") {
             std::uint32_t x = 0, y = 0, buttons = 0;
             if (w.size() < 3 || w.size() > 4) {
@@ -137,26 +170,20 @@ public:
         return std::nullopt;
     }
 
-    void start() {
-        if (!m_started) {
-            m_started = true;
-            m_form.load();
+    // The window's status lines, printed when they change.
+    void printStatusIfChanged() {
+        const std::uint64_t revision = m_form.revisions()[ViewArea::Notices];
+        if (revision == m_noticesRevision) {
+            return;
+        }
+        m_noticesRevision = revision;
+        std::vector<StatusLine> lines = m_form.statusLines();
+        if (lines != m_statusLines) {
+            m_statusLines = std::move(lines);
+            m_out.line(statusLine(m_statusLines));
         }
     }
-    void close() {
-        start();
-        closeIfStarted();
-    }
-    // Closing a window releases its keys; one that never started has none.
-    void closeIfStarted() {
-        if (m_started && !m_closed) {
-            m_closed = true;
-            m_form.close();
-        }
-    }
-    bool closed() const { return m_closed; }
 
-private:
     std::optional<std::string> queueAnswers(const std::vector<std::string_view>& w) {
         if (w.size() < 2) {
             return "answer takes one or more of Yes, No, OK";
@@ -195,6 +222,8 @@ private:
     Form2 m_form;
     bool m_started = false;
     bool m_closed = false;
+    std::uint64_t m_noticesRevision = 0;
+    std::vector<StatusLine> m_statusLines;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/cli/ScriptInput.h"
 #include "app/cli/ScriptRunner.h"
 #include "app/cli/StopSignals.h"
+#include "ui/Form2.h"
 
 #include <filesystem>
 #include <iostream>
@@ -11,20 +12,37 @@
 #include <string>
 #include <vector>
 
+#ifndef TRELVANE_VERSION
+#define TRELVANE_VERSION "0"
+#endif
+
 namespace {
 
+const char* const kUsage =
+    "usage: trelvane-cli [--folder DIR] [SCRIPT]\n"
+    "  --folder DIR  the program's folder (default: the working folder)\n"
+    "  SCRIPT        a script file; standard input when absent or -\n"
+    "  --help        this text\n"
+    "  --version     the program's version\n"
+    "用法：trelvane-cli [--folder 目录] [脚本]（目录：程序目录，默认为当前目录；"
+    "脚本：脚本文件，省略或为 - 时读标准输入）\n";
+
 int usage() {
-    std::cerr << "usage: trelvane-cli [--folder DIR] [SCRIPT]\n"
-                 "  DIR     the program's folder (default: the working folder)\n"
-                 "  SCRIPT  a script file; standard input when absent or -\n";
+    std::cerr << kUsage;
     return 2;
 }
 
-// Paths are UTF-8 on every system.
-std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+// What was asked for on standard output: status 0, or 1 when it cannot be written.
+int tell(const std::string& text, const trelvane::StandardStreams& closed) {
+    std::string why = "standard output is closed.";
+    if (closed.outputClosed || !trelvane::writeAll(trelvane::standardOutput(), text, why)) {
+        std::cerr << "trelvane-cli: cannot write the output: " << why << '\n';
+        return 1;
+    }
+    return 0;
 }
 
+// Paths are UTF-8 on every system.
 std::string utf8Of(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
@@ -46,8 +64,11 @@ int main(int argc, char** argv) {
             }
             folder = args[++i];
         } else if (arg == "-h" || arg == "--help") {
-            usage();
-            return 0;
+            return tell(kUsage, closed);
+        } else if (arg == "--version") {
+            return tell(std::string("trelvane-cli " TRELVANE_VERSION " (") +
+                            trelvane::Form2::kDisplayName + ")\n",
+                        closed);
         } else if (!haveScript && (arg == "-" || arg.rfind("-", 0) != 0)) {
             scriptPath = arg;
             haveScript = true;
@@ -59,7 +80,7 @@ int main(int argc, char** argv) {
     if (folder.empty()) {
         folder = utf8Of(std::filesystem::current_path(ec));
     }
-    if (!std::filesystem::is_directory(pathOf(folder), ec)) {
+    if (!trelvane::isFolder(folder)) {
         std::cerr << "trelvane-cli: " << folder << " is not a folder\n";
         return 2;
     }

@@ -3,16 +3,28 @@
 #include "platform/Choose.h"
 #include "platform/linux/KeyOutputFactory.h"
 #include "platform/linux/SdlStickReader.h"
+#include "platform/linux/StickWakeUp.h"
 #include "platform/null/NullBackends.h"
 #include "platform/std/SleepWaiter.h"
 
+#include <utility>
+
 namespace trelvane {
 
-InputBackends chooseInputBackends() {
+InputBackends chooseInputBackends(ReportSink report) {
     InputBackends b;
+    // uinput, else XTest with its watchdog, else nothing: the factory tells which and why.
+    // First, while nothing has started a thread yet.
+    KeyOutputSystem system;
+    system.xtestWatchdog = XTestKeyInjector::Watchdog::Fork;
+    LinuxKeyOutput keys = makeLinuxKeyInjector(std::move(report), system);
+
     std::vector<std::unique_ptr<StickReader>> sticks;
     auto sdl = std::make_unique<SdlStickReader>();
     const std::string sdlFailure = sdl->failure();
+    if (sdl->isAvailable()) {
+        b.wake = std::make_unique<StickWakeUp>(*sdl);
+    }
     sticks.push_back(std::move(sdl));
     b.stick = firstAvailable(std::move(sticks),
                              std::unique_ptr<StickReader>(std::make_unique<NullStickReader>()));
@@ -20,17 +32,13 @@ InputBackends chooseInputBackends() {
                                               : "joystick: none, SDL2 cannot start (" + sdlFailure +
                                                     ") / 摇杆：无，SDL2无法启动");
 
-    // uinput, else XTest, else nothing: the factory tells which and why.
-    LinuxKeyOutput keys = makeLinuxKeyInjector();
     const char* names[] = {"uinput", "XTest", "none / 无"};
     b.chosen.push_back(std::string("key output / 按键输出: ") + names[static_cast<int>(keys.kind)]);
     b.status = keys.status;
+    b.statusLine = keys.statusLine;
     b.message = keys.message;
-    LinuxKeyInjector& injector = *keys.injector;
-    auto sleeper = std::make_shared<SleepWaiter>();
-    b.waiter = std::make_unique<FlushingWaiter>(injector, *sleeper);
-    b.keepAlive = sleeper;
-    b.flush = [&injector] { injector.flush(); };
+    b.waiter = std::make_unique<SleepWaiter>();
+    b.evdevKeys = keys.evdev;
     b.keys = std::move(keys.injector);
     return b;
 }

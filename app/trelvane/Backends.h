@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/Interfaces.h"
+#include "platform/linux/LinuxKeyInjector.h"
+#include "ui/Form2.h"
+#include "ui/WakeSource.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,26 +15,60 @@ namespace trelvane {
 // be told about them.
 struct InputBackends {
     std::unique_ptr<StickReader> stick;
+    // Makes the window tick the moment the stick reports; null when the joystick backend
+    // has none.
+    std::unique_ptr<WakeSource> wake;
     std::unique_ptr<KeyInjector> keys;
-    // The wait of press-then-release, which first sends what the tick queued.
+    // `keys` when it is uinput or XTest, else null.
+    EvdevKeyInjector* evdevKeys = nullptr;
+    // The wait of press-then-release.
     std::unique_ptr<Waiter> waiter;
-    // Sends the key events queued since the last call; run after every tick and whenever
-    // the event loop is about to sleep. May be empty.
-    std::function<void()> flush;
     // Why the first-choice key output cannot be used and what to do, English then Chinese
-    // on the next line: for standard error and the window's status line. Empty when all is
-    // well.
+    // on the next line: for standard error and the details of the window's status line.
+    // Empty when all is well.
     std::string status;
+    // The short line of `status` for the window's status.
+    std::string statusLine;
     // Only when no key can be sent at all: the text of a message box shown once.
     std::string message;
     // Which backend serves each service, one line each, for standard error.
     std::vector<std::string> chosen;
-    // Kept alive for `waiter`.
-    std::shared_ptr<void> keepAlive;
 };
 
 // The one place where the program picks its backends: for each service the first that can
-// work on this machine, else the null backend.
-InputBackends chooseInputBackends();
+// work on this machine, else the null backend. Runs before the program starts a thread:
+// XTest's watchdog is forked here. `report` takes the key output's troubles later on.
+InputBackends chooseInputBackends(ReportSink report);
+
+// Hands on the key output's troubles: to standard error, and to the window's status while a
+// window model is attached.
+class KeyOutputTroubles {
+public:
+    // Attached for as long as it lives.
+    class Attachment {
+    public:
+        Attachment(KeyOutputTroubles& troubles, Form2& form) : m_troubles(troubles) {
+            m_troubles.m_form = &form;
+        }
+        ~Attachment() { m_troubles.m_form = nullptr; }
+        Attachment(const Attachment&) = delete;
+        Attachment& operator=(const Attachment&) = delete;
+
+    private:
+        KeyOutputTroubles& m_troubles;
+    };
+
+    ReportSink sink() {
+        return [this](const KeyOutputReport& report) {
+            reportToStandardError(report);
+            if (m_form != nullptr) {
+                m_form->reportKeyOutputTrouble(report.line, report.text);
+            }
+        };
+    }
+
+private:
+    Form2* m_form = nullptr;
+};
 
 } // namespace trelvane

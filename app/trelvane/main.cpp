@@ -1,8 +1,10 @@
 // trelvane [--folder DIR]: the shifter with its window.
 #include "app/trelvane/AppFolder.h"
 #include "app/trelvane/Backends.h"
-#include "app/trelvane/SignalPipe.h"
+#include "app/trelvane/OwnKeys.h"
+#include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/InstanceLock.h"
+#include "platform/linux/QuitSignals.h"
 #include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
 #include "ui/ProgramTexts.h"
@@ -11,11 +13,9 @@
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -60,6 +60,21 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
         std::cerr.flush();
         ::_exit(1);
     }
+}
+
+// Says on standard error and, as the program is mostly started from a menu, in a box that
+// another copy runs; the status to end with.
+int sayAlreadyRunning(char* programName) {
+    std::cerr << "trelvane: " << trelvane::displayText(trelvane::kAlreadyRunningMessage) << '\n';
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    const QtMessageHandler previous = qInstallMessageHandler(startupMessageHandler);
+    QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(previous);
+    trelvane::QtDialogs dialogs;
+    dialogs.messageBox(trelvane::kAlreadyRunningMessage, trelvane::MessageButtons::Ok,
+                       trelvane::MessageAnswer::Ok);
+    return 1;
 }
 
 } // namespace
@@ -116,6 +131,21 @@ int main(int argc, char** argv) {
         folder.pop_back();
     }
 
+    // One copy per user: a second one would read the same stick and send every key twice.
+    const InstanceLock instance("trelvane.lock");
+    if (instance.state() == InstanceLock::State::HeldByAnother) {
+        return sayAlreadyRunning(argv[0]);
+    }
+    if (instance.state() == InstanceLock::State::Unavailable) {
+        std::cerr << "trelvane: whether another copy is running cannot be told: "
+                  << instance.problem() << "\n"
+                  << "trelvane：无法确定是否已有另一个副本在运行：" << instance.problem() << "\n";
+    }
+
+    // Before Qt and SDL start threads: XTest's watchdog is forked here.
+    KeyOutputTroubles troubles;
+    InputBackends backends = chooseInputBackends(troubles.sink());
+
     // Qt takes no options from our command line.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
@@ -127,22 +157,6 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("trelvane"));
 
-    // One copy per user: a second one would read the same stick and send every key twice.
-    // It says so on standard error and, as it is mostly started from a menu, in a box.
-    const InstanceLock instance("trelvane.lock");
-    if (instance.state() == InstanceLock::State::HeldByAnother) {
-        std::cerr << "trelvane: " << displayText(kAlreadyRunningMessage) << '\n';
-        QtDialogs dialogs;
-        dialogs.messageBox(kAlreadyRunningMessage, MessageButtons::Ok, MessageAnswer::Ok);
-        return 1;
-    }
-    if (instance.state() == InstanceLock::State::Unavailable) {
-        std::cerr << "trelvane: whether another copy is running cannot be told: "
-                  << instance.problem() << "\n"
-                  << "trelvane：无法确定是否已有另一个副本在运行：" << instance.problem() << "\n";
-    }
-
-    InputBackends backends = chooseInputBackends();
     for (const std::string& line : backends.chosen) {
         std::cerr << "trelvane: " << line << '\n';
     }
@@ -154,21 +168,24 @@ int main(int argc, char** argv) {
     QtDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
                              desktop, folder});
-    dialogs.setBeforeOpen(backends.flush);
-    MainWindow window(form, ShellOptions{backends.flush});
-    window.setBackendStatus(backends.status);
-    // Keys that clicks and commands send between ticks go out before the loop sleeps.
-    if (backends.flush) {
-        QObject::connect(QAbstractEventDispatcher::instance(),
-                         &QAbstractEventDispatcher::aboutToBlock, backends.flush);
-    }
+    ShellOptions shellOptions;
+    shellOptions.wake = backends.wake.get();
+    MainWindow window(form, shellOptions);
+    window.setBackendStatus(backends.statusLine, backends.status);
+    const KeyOutputTroubles::Attachment troublesShown(troubles, form);
+    // However the program ends, the keys it holds go up; and none of them acts on its window.
+    const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },
+                                         &form);
+    const OwnKeys ownKeys(form.keyOutput(), backends.evdevKeys);
 
-    // SIGINT, SIGTERM and SIGHUP close the window as the user would, from the event loop.
-    SignalPipe signalPipe({SIGINT, SIGTERM, SIGHUP}, [&](int) {
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT close the window as the user would, from the event
+    // loop, start-up boxes included.
+    QuitSignals quitSignals;
+    QSocketNotifier quitNotifier(quitSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, [&] {
+        quitSignals.take();
         window.close();
-        if (!form.isClosed()) {
-            form.close();
-        }
+        form.close();
         QCoreApplication::exit(0);
     });
 
@@ -180,13 +197,14 @@ int main(int argc, char** argv) {
     dialogs.setParent(&window);
     if (!backends.message.empty()) {
         dialogs.messageBox(backends.message, MessageButtons::Ok, MessageAnswer::Ok);
+        if (form.isClosed()) {
+            return 0;
+        }
     }
     window.syncView();
     window.show();
     window.startTicking();
     const int status = QApplication::exec();
-    if (!form.isClosed()) {
-        form.close();
-    }
+    form.close();
     return status;
 }

@@ -2,6 +2,8 @@
 // portable: its folder, where default.cfg and key.cfg live, is the folder of trelvane.exe.
 #include "files/Dialogs.h"
 #include "platform/windows/WinBackends.h"
+#include "platform/windows/WinCrashGuard.h"
+#include "platform/windows/WinFileAccess.h"
 #include "platform/windows/WinInstanceLock.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
@@ -40,8 +42,9 @@ int tell(const std::string& text, UINT icon, int status) {
 }
 
 bool isFolder(const std::string& utf8) {
-    std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(trelvane::win32::wide(utf8)), ec);
+    const DWORD attributes =
+        GetFileAttributesW(trelvane::longPathForm(trelvane::win32::wide(utf8)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 } // namespace
@@ -85,6 +88,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     controls.dwICC = ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
 
+    WinCrashGuard::install();
     // One copy per session: a second one would read the same stick and send every key twice.
     win32::Win32Dialogs dialogs;
     const WinInstanceLock instance(L"Trelvane.Window");
@@ -96,6 +100,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     WindowsBackends backends = makeWindowsBackends();
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
                              *backends.files, *backends.desktop, folder});
+    // A crash from here on first releases the keys held down.
+    const ReleaseOnCrash releaseOnCrash(form);
     win32::MainWindow window(form);
     if (window.hwnd() == nullptr) {
         return tell("The window cannot be created.\n无法创建窗口。", MB_ICONERROR, 1);

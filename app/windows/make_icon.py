@@ -3,15 +3,17 @@
 
     python3 app/windows/make_icon.py app/windows/trelvane.ico
 
-Each size is drawn from the same shapes with 8 x 8 samples a pixel, in 32-bit colour with
-alpha, and written as an uncompressed Windows icon.
+Each size is drawn from the same shapes with 8 x 8 samples a pixel (4 x 4 at 256 px), in
+32-bit colour with alpha. The sizes up to 64 px are stored as uncompressed bitmaps; the
+256 px image, which Explorer shows in its large views, as PNG, as Windows stores it.
 """
 import math
 import struct
 import sys
+import zlib
 
-SIZES = (16, 20, 24, 32, 40, 48, 64)
-SAMPLES = 8
+SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+PNG_FROM = 256
 
 BACKGROUND = (0x1E, 0x2A, 0x38)
 GATE = (0xD8, 0xDE, 0xE6)
@@ -62,22 +64,23 @@ def colour_at(x, y, size):
 
 def draw(size):
     """Rows from the top, each pixel (b, g, r, a)."""
+    samples = 8 if size < PNG_FROM else 4
     rows = []
     for py in range(size):
         row = []
         for px in range(size):
             total = [0, 0, 0]
             covered = 0
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = (px + (sx + 0.5) / SAMPLES) / size
-                    y = (py + (sy + 0.5) / SAMPLES) / size
+            for sy in range(samples):
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples) / size
+                    y = (py + (sy + 0.5) / samples) / size
                     c = colour_at(x, y, size)
                     if c is not None:
                         covered += 1
                         for i in range(3):
                             total[i] += c[i]
-            n = SAMPLES * SAMPLES
+            n = samples * samples
             if covered == 0:
                 row.append((0, 0, 0, 0))
             else:
@@ -87,8 +90,25 @@ def draw(size):
     return rows
 
 
+def png_chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def png_bytes(rows):
+    """An 8-bit RGBA PNG of the rows."""
+    size = len(rows)
+    raw = b"".join(b"\0" + bytes(c for (b, g, r, a) in row for c in (r, g, b, a)) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" +
+            png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            png_chunk(b"IDAT", zlib.compress(raw, 9)) +
+            png_chunk(b"IEND", b""))
+
+
 def image_bytes(size):
     rows = draw(size)
+    if size >= PNG_FROM:
+        return png_bytes(rows)
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
     pixels = b"".join(bytes(c for p in row for c in p) for row in reversed(rows))
     mask_row = ((size + 31) // 32) * 4
@@ -102,7 +122,8 @@ def main():
     data = struct.pack("<HHH", 0, 1, len(SIZES))
     offset = 6 + 16 * len(SIZES)
     for size, image in zip(SIZES, images):
-        data += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset)
+        # A width or height of 256 is written as 0.
+        data += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
         offset += len(image)
     data += b"".join(images)
     with open(out, "wb") as f:

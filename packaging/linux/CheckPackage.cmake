@@ -1,4 +1,5 @@
-# Builds the Debian package and checks its files, modes and control fields.
+# Builds the Debian package and checks its files, modes, control fields and maintainer
+# scripts, then runs lintian on it: no error may be reported.
 # -DCPACK=cpack -DCONFIG=CPackConfig.cmake -DOUT=folder -DWINDOW_PROGRAM=ON|OFF
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G DEB --config ${CONFIG} -B ${OUT}
@@ -31,26 +32,31 @@ expect_file(-rw-r--r-- /usr/share/applications/trelvane.desktop)
 expect_file(-rw-r--r-- /usr/share/icons/hicolor/scalable/apps/trelvane.svg)
 expect_file(-rw-r--r-- /usr/lib/udev/rules.d/60-trelvane-uinput.rules)
 expect_file(-rw-r--r-- /usr/lib/modules-load.d/trelvane-uinput.conf)
+expect_file(-rw-r--r-- /usr/share/doc/trelvane/copyright)
+expect_file(-rw-r--r-- /usr/share/doc/trelvane/changelog.Debian.gz)
+expect_file(-rw-r--r-- /usr/share/man/man1/trelvane-cli.1.gz)
 if(WINDOW_PROGRAM)
     expect_file(-rwxr-xr-x /usr/bin/trelvane)
+    expect_file(-rw-r--r-- /usr/share/man/man1/trelvane.1.gz)
 endif()
 # Nothing beyond those: no headers, libraries or test programs.
 string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" files "${listing}")
 list(TRANSFORM files STRIP)
 list(LENGTH files fileCount)
-set(expectedCount 5)
+set(expectedCount 8)
 if(WINDOW_PROGRAM)
-    set(expectedCount 6)
+    set(expectedCount 10)
 endif()
 if(NOT fileCount EQUAL expectedCount)
     message(FATAL_ERROR "expected ${expectedCount} files, found ${fileCount}: ${files}")
 endif()
 
-execute_process(COMMAND dpkg-deb -f ${debs} Package Depends Recommends Section
-    OUTPUT_VARIABLE fields)
+execute_process(COMMAND dpkg-deb -f ${debs} Package Version Maintainer Depends Recommends
+    Section OUTPUT_VARIABLE fields)
 message(STATUS "${fields}")
-foreach(want "Package: trelvane\n" "Recommends: fonts-noto-cjk | fonts-wqy-microhei\n"
-        "Section: games\n")
+foreach(want "Package: trelvane\n" "Maintainer: Trelvane developers <"
+        "Recommends: xdg-utils, qt6-wayland, fonts-noto-cjk | fonts-wqy-microhei\n"
+        "Section: utils\n")
     string(FIND "${fields}" "${want}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "control field missing: ${want}")
@@ -67,11 +73,46 @@ foreach(library IN LISTS libraries)
     endif()
 endforeach()
 
-execute_process(COMMAND dpkg-deb -I ${debs} postinst OUTPUT_VARIABLE postinst
-    RESULT_VARIABLE result)
-if(NOT result EQUAL 0 OR NOT postinst MATCHES "udevadm trigger")
-    message(FATAL_ERROR "the package lacks its postinst script")
+foreach(script postinst postrm)
+    execute_process(COMMAND dpkg-deb -I ${debs} ${script} OUTPUT_VARIABLE text
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0 OR NOT text MATCHES "udevadm trigger")
+        message(FATAL_ERROR "the package lacks its ${script} script")
+    endif()
+endforeach()
+
+# The changelog names the package's version; the manual pages are compressed as Debian
+# wants them (gzip -9, no name or time stamp) and read without a warning.
+string(REGEX MATCH "Version: ([^\n]*)" _ "${fields}")
+set(version ${CMAKE_MATCH_1})
+set(unpacked ${OUT}/unpacked)
+file(REMOVE_RECURSE ${unpacked})
+execute_process(COMMAND dpkg-deb -x ${debs} ${unpacked} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -x failed")
 endif()
+execute_process(COMMAND gzip -dc ${unpacked}/usr/share/doc/trelvane/changelog.Debian.gz
+    OUTPUT_VARIABLE changelog)
+if(NOT changelog MATCHES "^trelvane \\(${version}\\) ")
+    message(FATAL_ERROR "the changelog does not start with version ${version}:\n${changelog}")
+endif()
+file(GLOB pages ${unpacked}/usr/share/man/man1/*.gz)
+foreach(page IN LISTS pages)
+    file(READ ${page} header HEX LIMIT 10)
+    # Bytes 4 to 7 are the time stamp, byte 8 says "best compression" (2), flag bit 3 a name.
+    string(SUBSTRING "${header}" 6 2 flags)
+    string(SUBSTRING "${header}" 8 8 stamp)
+    string(SUBSTRING "${header}" 16 2 extra)
+    if(NOT flags STREQUAL "00" OR NOT stamp STREQUAL "00000000" OR NOT extra STREQUAL "02")
+        message(FATAL_ERROR "${page} is not compressed with gzip -9n: ${header}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=80
+            man --warnings -E UTF-8 -l -Tutf8 -Z ${page}
+        RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE warnings)
+    if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+        message(FATAL_ERROR "man ${page}: ${warnings}")
+    endif()
+endforeach()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 if(DESKTOP_FILE_VALIDATE)
@@ -81,4 +122,17 @@ if(DESKTOP_FILE_VALIDATE)
     if(NOT result EQUAL 0 OR NOT output STREQUAL "")
         message(FATAL_ERROR "desktop-file-validate: ${output}")
     endif()
+endif()
+
+# lintian, as Debian checks its packages: errors fail, warnings are shown.
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+    message(FATAL_ERROR "lintian is missing: install it (./scripts/test does)")
+endif()
+execute_process(COMMAND ${LINTIAN} --fail-on error --display-info --tag-display-limit 0
+        ${debs}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message(STATUS "lintian:\n${output}")
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "lintian reports errors:\n${output}")
 endif()

@@ -1,7 +1,8 @@
 # Makes the Windows ZIP and checks what it holds: one folder with the two programs and the
-# read-me, nothing else.
+# read-me, nothing else; the read-me is the source's text with CR LF line ends after a UTF-8
+# byte-order mark.
 #   cmake -DCPACK=... -DCONFIG=<CPackConfig.cmake> -DOUT=<folder> -DNAME=<package name>
-#         -P CheckZip.cmake
+#         -DREADME_SOURCE=docs/windows-readme.txt -P CheckZip.cmake
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${CPACK}" --config "${CONFIG}" -B "${OUT}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -23,4 +24,36 @@ list(SORT held)
 set(expected "${NAME}/README.txt;${NAME}/trelvane-cli.exe;${NAME}/trelvane.exe")
 if(NOT held STREQUAL expected)
     message(FATAL_ERROR "the ZIP holds:\n${held}\nexpected:\n${expected}")
+endif()
+
+# (file(READ) without HEX reads CR LF as LF, so the bytes are checked as hexadecimal.)
+file(READ "${OUT}/unpacked/${NAME}/README.txt" readmeHex HEX)
+string(SUBSTRING "${readmeHex}" 0 6 start)
+if(NOT start STREQUAL "efbbbf")
+    message(FATAL_ERROR "README.txt does not start with a UTF-8 byte-order mark: ${start}")
+endif()
+string(REGEX MATCHALL ".." readmeBytes "${readmeHex}")
+set(previous "")
+set(line 1)
+foreach(byte IN LISTS readmeBytes)
+    if((byte STREQUAL "0a" AND NOT previous STREQUAL "0d") OR
+       (previous STREQUAL "0d" AND NOT byte STREQUAL "0a"))
+        message(FATAL_ERROR "README.txt: line ${line} does not end with CR LF")
+    endif()
+    if(byte STREQUAL "0a")
+        math(EXPR line "${line} + 1")
+    endif()
+    set(previous ${byte})
+endforeach()
+if(NOT previous STREQUAL "0a")
+    message(FATAL_ERROR "README.txt: the last line does not end with CR LF")
+endif()
+# The source's text, whatever its line ends.
+string(ASCII 239 187 191 byteOrderMark)
+file(READ "${README_SOURCE}" source)
+string(REPLACE "\n" "\r\n" source "${source}")
+file(WRITE "${OUT}/expected-readme.txt" "${byteOrderMark}${source}")
+file(READ "${OUT}/expected-readme.txt" expectedHex HEX)
+if(NOT readmeHex STREQUAL expectedHex)
+    message(FATAL_ERROR "README.txt is not ${README_SOURCE} with CR LF line ends")
 endif()

@@ -4,7 +4,17 @@
 set(trelvaneWindowsPackaging ${CMAKE_CURRENT_LIST_DIR})
 
 install(TARGETS trelvane trelvane-cli RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt DESTINATION . RENAME README.txt)
+
+# The read-me as Notepad of every Windows version shows it: CR LF line ends and a UTF-8
+# byte-order mark (without one, Notepad before Windows 10 1903 reads the ANSI code page).
+set(trelvaneReadme ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${trelvaneReadme})
+# (file(READ) reads CR LF as LF.)
+file(READ ${trelvaneReadme} readme)
+string(REPLACE "\n" "\r\n" readme "${readme}")
+string(ASCII 239 187 191 byteOrderMark)
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.txt "${byteOrderMark}${readme}")
+install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Trelvane)
@@ -22,6 +32,7 @@ if(TRELVANE_TESTS)
                 -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
                 -DOUT=${CMAKE_BINARY_DIR}/package-test
                 "-DNAME=trelvane-${PROJECT_VERSION}-windows-x64"
+                -DREADME_SOURCE=${trelvaneReadme}
                 -P ${trelvaneWindowsPackaging}/CheckZip.cmake)
     set_tests_properties(package.zip PROPERTIES TIMEOUT 300)
 endif()

@@ -152,17 +152,29 @@ constexpr KeySet keysOfTables() {
     return set;
 }
 
-constexpr std::size_t countKeys() {
+constexpr bool isSystemKey(std::uint16_t key) {
+    return key == KEY_POWER || key == KEY_SLEEP || key == KEY_WAKEUP || key == KEY_LEFTMETA ||
+           key == KEY_RIGHTMETA;
+}
+
+constexpr KeySet keysOfTablesWithoutSystemKeys() {
+    KeySet set = keysOfTables();
+    for (std::size_t key = 0; key < set.size(); ++key) {
+        set[key] = set[key] && !isSystemKey(static_cast<std::uint16_t>(key));
+    }
+    return set;
+}
+
+constexpr std::size_t countKeys(const KeySet& set) {
     std::size_t n = 0;
-    for (bool in : keysOfTables()) {
+    for (bool in : set) {
         n += in ? 1 : 0;
     }
     return n;
 }
 
-constexpr auto kKeysOfTables = [] {
-    std::array<std::uint16_t, countKeys()> keys{};
-    const KeySet set = keysOfTables();
+template <std::size_t N> constexpr std::array<std::uint16_t, N> listKeys(const KeySet& set) {
+    std::array<std::uint16_t, N> keys{};
     std::size_t n = 0;
     for (std::size_t key = 0; key < set.size(); ++key) {
         if (set[key]) {
@@ -170,7 +182,11 @@ constexpr auto kKeysOfTables = [] {
         }
     }
     return keys;
-}();
+}
+
+constexpr auto kKeysOfTables = listKeys<countKeys(keysOfTables())>(keysOfTables());
+constexpr auto kDeviceKeys =
+    listKeys<countKeys(keysOfTablesWithoutSystemKeys())>(keysOfTablesWithoutSystemKeys());
 
 } // namespace
 
@@ -192,6 +208,14 @@ std::uint16_t linuxKeyForVirtualKey(std::uint16_t virtualKey) {
 
 std::span<const std::uint16_t> linuxKeysOfTables() {
     return kKeysOfTables;
+}
+
+bool isLinuxSystemKey(std::uint16_t key) {
+    return isSystemKey(key);
+}
+
+std::span<const std::uint16_t> linuxKeysWithoutSystemKeys() {
+    return kDeviceKeys;
 }
 
 } // namespace trelvane

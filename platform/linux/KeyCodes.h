@@ -17,4 +17,10 @@ std::uint16_t linuxKeyForVirtualKey(std::uint16_t virtualKey);
 // Every key code the two tables give, in ascending order, each once.
 std::span<const std::uint16_t> linuxKeysOfTables();
 
+// Whether the system itself acts on the key: power, sleep, wake and the Windows keys.
+bool isLinuxSystemKey(std::uint16_t key);
+
+// linuxKeysOfTables() without the system's keys: what the virtual keyboard offers.
+std::span<const std::uint16_t> linuxKeysWithoutSystemKeys();
+
 } // namespace trelvane

@@ -1,6 +1,6 @@
 #include "platform/linux/KeyOutputFactory.h"
 
-#include "platform/linux/XTestKeyInjector.h"
+#include "platform/null/NullBackends.h"
 #include "ui/KeyOutputTexts.h"
 
 #include <fcntl.h>
@@ -51,6 +51,7 @@ LinuxKeyOutput makeLinuxKeyInjector(ReportSink report, const KeyOutputSystem& sy
         auto uinput = std::make_unique<UinputKeyInjector>(fd, system.makeUinputControl(), report);
         if (uinput->isAvailable()) {
             out.kind = LinuxKeyOutput::Kind::Uinput;
+            out.evdev = uinput.get();
             out.injector = std::move(uinput);
             return out;
         }
@@ -59,16 +60,19 @@ LinuxKeyOutput makeLinuxKeyInjector(ReportSink report, const KeyOutputSystem& sy
     }
 
     const KeyOutputProblem problem{causeOf(error), request, std::strerror(error)};
-    auto xtest = std::make_unique<XTestKeyInjector>(system.display, report);
+    auto xtest = std::make_unique<XTestKeyInjector>(system.display, report, system.xtestWatchdog);
     if (xtest->isAvailable()) {
         out.kind = LinuxKeyOutput::Kind::XTest;
+        out.evdev = xtest.get();
         out.injector = std::move(xtest);
         out.status = keyOutputStatus(problem, KeyOutputFallback::XServer);
+        out.statusLine = keyOutputStatusLine(KeyOutputFallback::XServer);
         return out;
     }
     out.kind = LinuxKeyOutput::Kind::Null;
-    out.injector = std::make_unique<NullLinuxKeyInjector>();
+    out.injector = std::make_unique<NullKeyInjector>();
     out.status = keyOutputStatus(problem, KeyOutputFallback::Nothing);
+    out.statusLine = keyOutputStatusLine(KeyOutputFallback::Nothing);
     out.message = noKeyOutputMessage(problem);
     return out;
 }

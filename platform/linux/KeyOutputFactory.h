@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxKeyInjector.h"
 #include "platform/linux/UinputKeyInjector.h"
+#include "platform/linux/XTestKeyInjector.h"
 
 #include <functional>
 #include <memory>
@@ -14,11 +15,15 @@ struct LinuxKeyOutput {
     enum class Kind { Uinput, XTest, Null };
     Kind kind = Kind::Null;
     // Never null; with Kind::Null it drops every event.
-    std::unique_ptr<LinuxKeyInjector> injector;
+    std::unique_ptr<KeyInjector> injector;
+    // The injector when it is uinput or XTest, else null.
+    EvdevKeyInjector* evdev = nullptr;
     // Empty when uinput works. Otherwise why it does not, what the program does instead
-    // and what to do, English, a line feed, Chinese: for the window's status line and
-    // standard error.
+    // and what to do, English, a line feed, Chinese: for standard error and the details of
+    // the window's status line.
     std::string status;
+    // The short line of `status` for the window's status, "English / Chinese".
+    std::string statusLine;
     // Only when no key can be sent at all: the text of a message box, English, a blank
     // line, Chinese.
     std::string message;
@@ -35,17 +40,19 @@ struct KeyOutputSystem {
     };
     // The X server to fall back on; empty means $DISPLAY.
     std::string display;
+    // Whether XTest gets its watchdog, which is forked: only before the program starts a
+    // thread.
+    XTestKeyInjector::Watchdog xtestWatchdog = XTestKeyInjector::Watchdog::None;
 };
 
 // uinput when it can be opened and makes its device, else XTest when the display is an X
 // server with XTEST, else nothing. `report` takes what the injector reports later on
 // (default: standard error).
 //
-// The program prints `status` on standard error and shows it in the window's status
-// line, shows `message` in a message box, hands the window the injector and a
-// FlushingWaiter around its waiter, and calls flush() after every tick (and whenever the
-// event loop is about to sleep, for the keys that commands send between ticks). The
-// window is closed before the injector goes; the injector releases what is left.
+// The program prints `status` on standard error and shows `statusLine` in the window's
+// status, with `status` as its details, shows `message` in a message box and hands the
+// window the injector. The window's
+// key output releases every key before the injector goes.
 LinuxKeyOutput makeLinuxKeyInjector(ReportSink report = {},
                                     const KeyOutputSystem& system = KeyOutputSystem{});
 

@@ -1,99 +1,54 @@
 #include "platform/linux/LinuxKeyInjector.h"
 
+#include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
 #include "ui/KeyOutputTexts.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace trelvane {
 
-namespace {
-
-EvdevKeyInjector* g_firstInjector = nullptr;
-bool g_atExitInstalled = false;
-
-} // namespace
-
-void reportToStandardError(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+void reportToStandardError(const KeyOutputReport& report) {
+    std::fprintf(stderr, "%s\n", report.text.c_str());
 }
 
 EvdevKeyInjector::EvdevKeyInjector(ReportSink report)
-    : m_report(report ? std::move(report) : ReportSink(reportToStandardError)) {
-    if (!g_atExitInstalled) {
-        g_atExitInstalled = std::atexit(&EvdevKeyInjector::releaseAllInjectors) == 0;
-    }
-    m_next = g_firstInjector;
-    if (m_next != nullptr) {
-        m_next->m_previous = this;
-    }
-    g_firstInjector = this;
-}
+    : m_report(report ? std::move(report) : ReportSink(reportToStandardError)) {}
 
-EvdevKeyInjector::~EvdevKeyInjector() {
-    if (m_previous != nullptr) {
-        m_previous->m_next = m_next;
-    } else {
-        g_firstInjector = m_next;
-    }
-    if (m_next != nullptr) {
-        m_next->m_previous = m_previous;
-    }
-}
-
-void EvdevKeyInjector::releaseAllInjectors() {
-    for (EvdevKeyInjector* i = g_firstInjector; i != nullptr; i = i->m_next) {
-        i->releaseAll();
-    }
-}
-
-void EvdevKeyInjector::sendInput(const KeyboardInput& input) {
-    send(input.wVk, input.wScan, input.dwFlags);
-}
-
-void EvdevKeyInjector::keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                                  std::uintptr_t) {
-    send(vk, scan, flags);
-}
-
-void EvdevKeyInjector::send(std::uint16_t wVk, std::uint16_t wScan, std::uint32_t flags) {
-    const bool down = (flags & keyevent::KeyUp) == 0;
-    const bool byScanCode = (flags & keyevent::ScanCode) != 0;
+std::uint16_t EvdevKeyInjector::keyOf(const KeyboardInput& input) {
+    const bool byScanCode = (input.dwFlags & keyevent::ScanCode) != 0;
     // The extended-key flag names a key only together with a scan code. With a
     // virtual-key code it is ignored: the key-down of such a key carries it and the
     // key-up does not, and both must name the same key.
-    const bool extended = (flags & keyevent::ExtendedKey) != 0;
-    const std::uint16_t key =
-        byScanCode ? linuxKeyForScanCode(wScan, extended) : linuxKeyForVirtualKey(wVk);
+    const bool extended = (input.dwFlags & keyevent::ExtendedKey) != 0;
+    return byScanCode ? linuxKeyForScanCode(input.wScan, extended)
+                      : linuxKeyForVirtualKey(input.wVk);
+}
+
+bool EvdevKeyInjector::sendInput(const KeyboardInput& input) {
+    const bool down = (input.dwFlags & keyevent::KeyUp) == 0;
+    const std::uint16_t key = keyOf(input);
     if (key == 0 || !canSend(key)) {
-        std::uint16_t code = byScanCode ? wScan : wVk;
-        if (byScanCode && extended && (code >> 8) == 0) {
+        const bool byScanCode = (input.dwFlags & keyevent::ScanCode) != 0;
+        std::uint16_t code = byScanCode ? input.wScan : input.wVk;
+        if (byScanCode && (input.dwFlags & keyevent::ExtendedKey) != 0 && (code >> 8) == 0) {
             code |= 0xE000;
         }
         reportNoKey(byScanCode, code);
-        return;
+        return true;
     }
-    if (m_held.test(key) == down) {
-        return;
+    const bool sent = emitKey(key, down);
+    if (sent && m_emitted && !endingAbnormally()) {
+        m_emitted(key, down);
     }
-    if (emitKey(key, down)) {
-        m_held.set(key, down);
-    }
+    return sent;
 }
 
-void EvdevKeyInjector::releaseAll() {
-    for (std::uint16_t key = 0; key < KEY_CNT; ++key) {
-        if (m_held.test(key) && emitKey(key, false)) {
-            m_held.reset(key);
-        }
+void EvdevKeyInjector::report(const KeyOutputReport& report) const {
+    if (!endingAbnormally()) {
+        m_report(report);
     }
-    flush();
-}
-
-void EvdevKeyInjector::report(const std::string& text) const {
-    m_report(text);
 }
 
 void EvdevKeyInjector::reportNoKey(bool byScanCode, std::uint16_t code) {
@@ -106,7 +61,7 @@ void EvdevKeyInjector::reportNoKey(bool byScanCode, std::uint16_t code) {
         return;
     }
     reported.set(code);
-    report(noKeyForCodeText(byScanCode, code));
+    report({noKeyForCodeLine(byScanCode, code), noKeyForCodeText(byScanCode, code)});
 }
 
 } // namespace trelvane

@@ -5,15 +5,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 namespace trelvane {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 int g_write = -1;
-struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
+bool g_installed[std::size(kSignals)] = {};
+struct sigaction g_previous[std::size(kSignals)];
 
 void onSignal(int signal) {
     const int savedErrno = errno;
@@ -36,8 +38,17 @@ QuitSignals::QuitSignals() {
     sigemptyset(&action.sa_mask);
     // SA_RESETHAND: should the loop not answer, the next signal ends the program.
     action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-        sigaction(kSignals[i], &action, &g_previous[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        g_installed[i] = false;
+        if (sigaction(kSignals[i], nullptr, &g_previous[i]) != 0 ||
+            g_previous[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        g_installed[i] =
+            sigaction(kSignals[i], kSignals[i] == SIGPIPE ? &ignore : &action, nullptr) == 0;
     }
 }
 
@@ -45,8 +56,11 @@ QuitSignals::~QuitSignals() {
     if (m_read < 0) {
         return;
     }
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-        sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (g_installed[i]) {
+            sigaction(kSignals[i], &g_previous[i], nullptr);
+            g_installed[i] = false;
+        }
     }
     ::close(g_write);
     ::close(m_read);

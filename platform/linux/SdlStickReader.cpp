@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace trelvane {
 
 SdlStickReader::SdlStickReader() {
+    m_places.fill(-1);
     // SDL's own SIGINT and SIGTERM handlers would turn the signals into SDL_QUIT events
     // that nobody reads; the program handles them itself.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
@@ -52,25 +55,92 @@ bool SdlStickReader::openAt(int index, std::int32_t instance) {
     return true;
 }
 
+int SdlStickReader::indexOf(std::int32_t instance) {
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void SdlStickReader::updatePlaces() {
+    // SDL's list is its own memory: a handful of joysticks at most, searched through without
+    // a system call or an allocation.
+    bool changed = false;
+    for (std::int32_t& place : m_places) {
+        if (place >= 0 && indexOf(place) < 0) {
+            place = -1;
+            changed = true;
+        }
+    }
+    const auto placed = [this](std::int32_t instance) {
+        return std::find(m_places.begin(), m_places.end(), instance) != m_places.end();
+    };
+    // The joysticks without a place take the lowest free places, in SDL's order.
+    std::size_t next = 0;
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+        const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
+        if (instance < 0 || placed(instance)) {
+            continue;
+        }
+        while (next < m_places.size() && m_places[next] >= 0) {
+            ++next;
+        }
+        if (next == m_places.size()) {
+            break;
+        }
+        m_places[next] = instance;
+        changed = true;
+    }
+    if (changed) {
+        ++m_deviceChanges;
+    }
+}
+
+std::vector<StickInfo> SdlStickReader::connectedSticks() {
+    std::vector<StickInfo> sticks;
+    if (!m_started) {
+        return sticks;
+    }
+    updatePlaces();
+    for (std::size_t place = 0; place < m_places.size(); ++place) {
+        const int index = m_places[place] >= 0 ? indexOf(m_places[place]) : -1;
+        if (index >= 0) {
+            const char* name = SDL_JoystickNameForIndex(index);
+            sticks.push_back({static_cast<std::int16_t>(place), name != nullptr ? name : ""});
+        }
+    }
+    return sticks;
+}
+
+const char* SdlStickReader::nodePath(std::int16_t deviceId) {
+    if (!m_started || deviceId < 0 || deviceId >= kPlaces) {
+        return nullptr;
+    }
+    const std::int32_t instance = m_places[static_cast<std::size_t>(deviceId)];
+    const int index = instance >= 0 ? indexOf(instance) : -1;
+    return index >= 0 ? SDL_JoystickPathForIndex(index) : nullptr;
+}
+
 bool SdlStickReader::read(std::int16_t deviceId, StickSample& sample) {
-    if (!m_started || deviceId < 0) {
+    if (!m_started || deviceId < 0 || deviceId >= kPlaces) {
         return false;
     }
     SDL_JoystickUpdate();
     if (m_joystick != nullptr && !SDL_JoystickGetAttached(m_joystick)) {
         closeJoystick();
     }
-    // The list is SDL's memory: asking it costs no system call. A joystick is opened
-    // only when another one than the open one stands at the place asked for.
-    if (deviceId >= SDL_NumJoysticks()) {
-        return false;
-    }
-    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceId);
+    updatePlaces();
+    const std::int32_t instance = m_places[static_cast<std::size_t>(deviceId)];
     if (instance < 0) {
         return false;
     }
+    // A joystick is opened only when another one than the open one is at the place asked for.
     if (m_joystick == nullptr || instance != m_instance) {
-        if (!openAt(deviceId, instance)) {
+        if (!openAt(indexOf(instance), instance)) {
             return false;
         }
     }

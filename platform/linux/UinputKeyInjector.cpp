@@ -1,5 +1,6 @@
 #include "platform/linux/UinputKeyInjector.h"
 
+#include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
 #include "ui/KeyOutputTexts.h"
 
@@ -54,7 +55,7 @@ UinputKeyInjector::UinputKeyInjector(int fd, std::unique_ptr<UinputControl> cont
     if (!step("UI_SET_EVBIT", m_control->setEventBit(m_fd, EV_KEY))) {
         return;
     }
-    for (std::uint16_t key : linuxKeysOfTables()) {
+    for (std::uint16_t key : deviceKeys()) {
         if (!step("UI_SET_KEYBIT", m_control->setKeyBit(m_fd, key))) {
             return;
         }
@@ -70,15 +71,19 @@ UinputKeyInjector::UinputKeyInjector(int fd, std::unique_ptr<UinputControl> cont
 }
 
 UinputKeyInjector::~UinputKeyInjector() {
+    // Destroying the device releases whatever it still holds, for every reader.
     if (m_created) {
-        releaseAll();
         m_control->destroy(m_fd);
     }
     ::close(m_fd);
 }
 
+std::span<const std::uint16_t> UinputKeyInjector::deviceKeys() {
+    return linuxKeysWithoutSystemKeys();
+}
+
 bool UinputKeyInjector::canSend(std::uint16_t key) const {
-    const auto keys = linuxKeysOfTables();
+    const auto keys = deviceKeys();
     return std::binary_search(keys.begin(), keys.end(), key);
 }
 
@@ -99,10 +104,10 @@ bool UinputKeyInjector::emitKey(std::uint16_t key, bool down) {
     if (written == static_cast<ssize_t>(sizeof events)) {
         return true;
     }
-    if (!m_writeFailureReported) {
+    if (!m_writeFailureReported && !endingAbnormally()) {
         m_writeFailureReported = true;
         const std::string why = written < 0 ? std::strerror(errno) : "short write";
-        report(keyWriteFailedText(why));
+        report({keyWriteFailedLine(), keyWriteFailedText(why)});
     }
     return false;
 }

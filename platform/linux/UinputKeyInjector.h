@@ -5,6 +5,7 @@
 #include <linux/uinput.h>
 
 #include <memory>
+#include <span>
 #include <string>
 
 namespace trelvane {
@@ -33,9 +34,10 @@ public:
 };
 
 // Sends keys through one virtual keyboard of its own, created at construction with
-// every key of the tables and destroyed with the injector (the kernel then releases
-// the keys it still holds, whatever ended the program). Each change of a key is one
-// write() of an EV_KEY and an EV_SYN event, so flush() has nothing to do.
+// every key of the tables but the system's own (power, sleep, wake, the Windows keys) and
+// destroyed with the injector (the kernel then releases the keys it still holds, whatever
+// ended the program). Each change of a key is one write() of an EV_KEY and an EV_SYN event,
+// which is async-signal-safe and needs no flush.
 class UinputKeyInjector final : public EvdevKeyInjector {
 public:
     static constexpr const char* kDeviceName = "Trelvane virtual keyboard";
@@ -44,9 +46,11 @@ public:
     UinputKeyInjector(int fd, std::unique_ptr<UinputControl> control, ReportSink report = {});
     ~UinputKeyInjector() override;
 
+    // The keys the device offers, in ascending order.
+    static std::span<const std::uint16_t> deviceKeys();
+
     // False when the device could not be made; setupError() says why.
     bool isAvailable() const override { return m_created; }
-    void flush() override {}
 
     // The errno of the set-up request that failed (0 when none did) and its name.
     int setupError() const { return m_setupError; }

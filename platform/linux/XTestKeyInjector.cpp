@@ -1,5 +1,8 @@
 #include "platform/linux/XTestKeyInjector.h"
 
+#include "platform/linux/AbnormalEnd.h"
+#include "platform/linux/KeyCodes.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -14,7 +17,8 @@ constexpr int kXKeycodeOffset = 8;
 
 } // namespace
 
-XTestKeyInjector::XTestKeyInjector(const std::string& displayName, ReportSink report)
+XTestKeyInjector::XTestKeyInjector(const std::string& displayName, ReportSink report,
+                                   Watchdog watchdog)
     : EvdevKeyInjector(std::move(report)) {
     Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (display == nullptr) {
@@ -34,11 +38,16 @@ XTestKeyInjector::XTestKeyInjector(const std::string& displayName, ReportSink re
     // Go on sending while another client grabs the server.
     XTestGrabControl(display, True);
     m_display = display;
+    if (watchdog == Watchdog::Fork) {
+        m_watchdog = std::make_unique<XTestWatchdog>(displayName);
+        if (!m_watchdog->isRunning()) {
+            m_watchdog.reset();
+        }
+    }
 }
 
 XTestKeyInjector::~XTestKeyInjector() {
     if (m_display != nullptr) {
-        releaseAll();
         XSync(m_display, False);
         XCloseDisplay(m_display);
     }
@@ -49,20 +58,42 @@ bool XTestKeyInjector::canSend(std::uint16_t key) const {
         return true; // nothing goes out anyway; no code is to blame
     }
     const int keycode = key + kXKeycodeOffset;
-    return keycode >= m_minKeycode && keycode <= m_maxKeycode;
+    return keycode >= m_minKeycode && keycode <= m_maxKeycode && !isLinuxSystemKey(key);
 }
 
 bool XTestKeyInjector::emitKey(std::uint16_t key, bool down) {
     if (m_display == nullptr) {
         return false;
     }
-    XTestFakeKeyEvent(m_display, key + kXKeycodeOffset, down ? True : False, CurrentTime);
-    m_pending = true;
+    const unsigned keycode = key + kXKeycodeOffset;
+    if (endingAbnormally()) {
+        if (down || !m_watchdog) {
+            return false;
+        }
+        m_watchdog->releaseNow(keycode);
+        return true;
+    }
+    if (down) {
+        // The watchdog learns of the key before the server can have it.
+        if (m_watchdog) {
+            m_watchdog->pressing(keycode);
+        }
+        XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+        m_pending = true;
+        return true;
+    }
+    // ...and that it is up only once the server has the key-up.
+    XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+    XFlush(m_display);
+    m_pending = false;
+    if (m_watchdog) {
+        m_watchdog->released(keycode);
+    }
     return true;
 }
 
 void XTestKeyInjector::flush() {
-    if (m_pending) {
+    if (m_pending && !endingAbnormally()) {
         XFlush(m_display);
         m_pending = false;
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/XTestWatchdog.h"
 
+#include <memory>
 #include <string>
 
 struct _XDisplay;
@@ -9,12 +11,20 @@ struct _XDisplay;
 namespace trelvane {
 
 // Sends keys through the X server's XTEST extension, on a connection of its own, as X
-// key codes (the Linux key code plus 8). Events are queued and go out together at
-// flush(), once per tick. Only X clients receive them.
+// key codes (the Linux key code plus 8). Key-downs are queued and go out together at
+// flush(), once per tick; a key-up goes out at once. Only X clients receive them.
+//
+// With a watchdog (XTestWatchdog), the keys it pressed are released even when the program
+// is killed. While the program ends abnormally (endingAbnormally()) it calls no Xlib: a
+// key-up is handed to the watchdog, and without one it does not go out.
 class XTestKeyInjector final : public EvdevKeyInjector {
 public:
-    // Connects to the named X server, or to $DISPLAY when the name is empty.
-    explicit XTestKeyInjector(const std::string& displayName = {}, ReportSink report = {});
+    enum class Watchdog { None, Fork };
+
+    // Connects to the named X server, or to $DISPLAY when the name is empty. Watchdog::Fork
+    // forks the watchdog: only before the program starts a thread.
+    explicit XTestKeyInjector(const std::string& displayName = {}, ReportSink report = {},
+                              Watchdog watchdog = Watchdog::None);
     ~XTestKeyInjector() override;
 
     // False when there is no X server or it lacks XTEST; failure() says which.
@@ -22,6 +32,8 @@ public:
     void flush() override;
 
     const std::string& failure() const { return m_failure; }
+    // The watchdog's process id, or -1 when there is none.
+    int watchdogPid() const { return m_watchdog ? m_watchdog->pid() : -1; }
 
 protected:
     bool emitKey(std::uint16_t key, bool down) override;
@@ -33,6 +45,7 @@ private:
     int m_maxKeycode = 0;
     bool m_pending = false;
     std::string m_failure;
+    std::unique_ptr<XTestWatchdog> m_watchdog;
 };
 
 } // namespace trelvane

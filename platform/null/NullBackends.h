@@ -16,8 +16,7 @@ public:
 class NullKeyInjector final : public KeyInjector {
 public:
     bool isAvailable() const override { return false; }
-    void sendInput(const KeyboardInput&) override {}
-    void keybdEvent(std::uint8_t, std::uint8_t, std::uint32_t, std::uintptr_t) override {}
+    bool sendInput(const KeyboardInput&) override { return true; }
 };
 
 // Returns at once.

@@ -13,13 +13,9 @@ namespace trelvane {
 
 // One thing the key output or the window asked of the outside world.
 struct RecordedEvent {
-    enum class Kind { Input, Keybd, Wait };
+    enum class Kind { Input, FocusNext, Wait };
     Kind kind = Kind::Input;
     KeyboardInput input;            // Input
-    std::uint8_t vk = 0;            // Keybd
-    std::uint8_t scan = 0;          // Keybd
-    std::uint32_t flags = 0;        // Keybd
-    std::uintptr_t extraInfo = 0;   // Keybd
     std::uint32_t milliseconds = 0; // Wait
 
     static RecordedEvent scanDown(std::uint16_t scan) { return keyInput(0, scan, 8); }
@@ -34,12 +30,9 @@ struct RecordedEvent {
         e.input.dwFlags = flags;
         return e;
     }
-    static RecordedEvent keybd(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
+    static RecordedEvent focusNext() {
         RecordedEvent e;
-        e.kind = Kind::Keybd;
-        e.vk = vk;
-        e.scan = scan;
-        e.flags = flags;
+        e.kind = Kind::FocusNext;
         return e;
     }
     static RecordedEvent wait(std::uint32_t ms) {
@@ -52,33 +45,43 @@ struct RecordedEvent {
     friend bool operator==(const RecordedEvent&, const RecordedEvent&) = default;
 };
 
-// Records key events and waits, in the order they were asked for, without sending
-// or waiting.
-class RecordingKeyInjector final : public KeyInjector, public Waiter {
+// Records, without sending or waiting: in `events` every key operation the engine asks for
+// (as a KeyRequestObserver), every wait and every move of the focus, in order; in `sent` the
+// events that reached the injector. A send fails while `failSends` is set.
+class RecordingKeyInjector final : public KeyInjector, public KeyRequestObserver, public Waiter {
 public:
     bool isAvailable() const override { return true; }
-    void sendInput(const KeyboardInput& input) override {
+    bool sendInput(const KeyboardInput& input) override {
+        if (failSends) {
+            return false;
+        }
+        sent.push_back(input);
+        return true;
+    }
+    void keyRequested(const KeyboardInput& input) override {
         RecordedEvent e;
         e.input = input;
-        events.push_back(e);
-    }
-    void keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                    std::uintptr_t extraInfo) override {
-        RecordedEvent e = RecordedEvent::keybd(vk, scan, flags);
-        e.extraInfo = extraInfo;
         events.push_back(e);
     }
     void wait(std::uint32_t milliseconds) override {
         events.push_back(RecordedEvent::wait(milliseconds));
     }
+    void focusNext() { events.push_back(RecordedEvent::focusNext()); }
 
     std::vector<RecordedEvent> take() {
         std::vector<RecordedEvent> out;
         out.swap(events);
         return out;
     }
+    std::vector<KeyboardInput> takeSent() {
+        std::vector<KeyboardInput> out;
+        out.swap(sent);
+        return out;
+    }
 
     std::vector<RecordedEvent> events;
+    std::vector<KeyboardInput> sent;
+    bool failSends = false;
 };
 
 // Gives the samples it was scripted with, one per read; an empty entry is a read
@@ -103,9 +106,21 @@ public:
         script.push_back(StickSample{x, y, 0, buttons});
     }
     void pushFailure() { script.push_back(std::nullopt); }
+    // With a list of sticks set, it tells which are plugged in; plug() changes the list.
+    bool canListSticks() const override { return sticks.has_value(); }
+    std::vector<StickInfo> connectedSticks() override {
+        return sticks.value_or(std::vector<StickInfo>{});
+    }
+    std::uint64_t deviceChanges() const override { return changes; }
+    void plug(std::vector<StickInfo> now) {
+        sticks = std::move(now);
+        ++changes;
+    }
 
     std::deque<std::optional<StickSample>> script;
     std::int16_t lastDeviceId = 0;
+    std::optional<std::vector<StickInfo>> sticks;
+    std::uint64_t changes = 0;
 };
 
 // A host without a window: the zone map refresh applies the reverse-zone rule and

@@ -33,6 +33,23 @@ std::optional<std::wstring> shellPath(const std::string& path) {
     return toWide(path);
 }
 
+// Notepad of the system folder, by its full path: the shell would look in the program's
+// folder first, where any notepad.exe would do.
+std::wstring notepadPath() {
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+        if (length == 0) {
+            return L"notepad.exe";
+        }
+        if (length < folder.size()) {
+            folder.resize(length);
+            return folder + L"\\notepad.exe";
+        }
+        folder.resize(length);
+    }
+}
+
 } // namespace
 
 WinDesktop::WinDesktop() : m_shellRun(&runShellExecute) {}
@@ -50,7 +67,7 @@ bool WinDesktop::openInEditor(const std::string& path) {
         return false;
     }
     const std::wstring parameters = quoteArgument(*file);
-    return m_shellRun(L"open", L"notepad.exe", parameters.c_str());
+    return m_shellRun(L"open", notepadPath().c_str(), parameters.c_str());
 }
 
 bool WinDesktop::openDocument(const std::string& path) {

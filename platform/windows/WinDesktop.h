@@ -23,7 +23,7 @@ public:
     bool isAvailable() const override { return true; }
     // The "explore" verb on the folder itself.
     bool openFolder(const std::string& path) override;
-    // notepad.exe with the path as its one argument.
+    // Notepad of the system folder with the path as its one argument.
     bool openInEditor(const std::string& path) override;
     // The "open" verb on the document itself.
     bool openDocument(const std::string& path) override;

@@ -50,8 +50,10 @@ std::optional<std::wstring> widePath(const std::string& path, std::string& error
     std::optional<std::wstring> wide = toWide(path);
     if (!wide) {
         error = "The path is not valid UTF-8.";
+        return std::nullopt;
     }
-    return wide;
+    // The program's folder may lie deeper than MAX_PATH.
+    return longPathForm(*wide);
 }
 
 // The reason a path could not be opened: links that lead round in a circle are named so.
@@ -146,6 +148,34 @@ bool moveOver(const std::wstring& from, const std::wstring& to, DWORD& lastError
 }
 
 } // namespace
+
+std::wstring longPathForm(std::wstring_view path) {
+    const std::wstring given(path);
+    if (given.rfind(L"\\\\?\\", 0) == 0 || given.rfind(L"\\\\.\\", 0) == 0) {
+        return given;
+    }
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return given;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.rfind(L"\\\\", 0) == 0) {
+        // \\server\share\... (a device name such as NUL comes back as \\.\NUL).
+        return full.rfind(L"\\\\.\\", 0) == 0 ? full : L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+        return L"\\\\?\\" + full;
+    }
+    return full;
+}
 
 bool WinFileAccess::exists(const std::string& path) const {
     std::string error;

@@ -2,6 +2,9 @@
 
 #include "files/FileAccess.h"
 
+#include <string>
+#include <string_view>
+
 namespace trelvane {
 
 // Files on disk through the wide-character Win32 functions: UTF-8 paths become UTF-16, so any
@@ -21,5 +24,10 @@ public:
     // Joined with a backslash.
     std::string join(const std::string& folder, const std::string& name) const override;
 };
+
+// The path in the form that lifts the MAX_PATH limit from the file functions: made absolute
+// against the working folder, with backslashes and no "." or ".." parts, after the prefix
+// \\?\ (\\?\UNC for a share). A path that already starts \\?\ or \\.\ stays as it is.
+std::wstring longPathForm(std::wstring_view path);
 
 } // namespace trelvane

@@ -2,16 +2,31 @@
 
 #include "engine/Interfaces.h"
 
+#include <windows.h>
+
+#include <cstdint>
+
 namespace trelvane {
 
-// Key events into the system's input stream, exactly as the engine gives them: SendInput
-// with one keyboard record per call, keybd_event for the Tab keystroke.
+// Key events into the system's input stream: SendInput with one keyboard record per call,
+// each tagged in dwExtraInfo so that the program's own window can tell them from the user's.
 class WinKeyInjector final : public KeyInjector {
 public:
+    // The dwExtraInfo of every record this program injects ("TRLV").
+    static constexpr std::uintptr_t kInjectedTag = 0x54524C56;
+
+    // SendInput, or a stand-in with its signature.
+    using SendInputFunction = UINT(WINAPI*)(UINT count, LPINPUT inputs, int size);
+
+    explicit WinKeyInjector(SendInputFunction sendInput = &SendInput) : m_sendInput(sendInput) {}
+
     bool isAvailable() const override { return true; }
-    void sendInput(const KeyboardInput& input) override;
-    void keybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                    std::uintptr_t extraInfo) override;
+    // False when the system refused the record (a program of higher integrity in front, the
+    // secure desktop).
+    bool sendInput(const KeyboardInput& input) override;
+
+private:
+    SendInputFunction m_sendInput;
 };
 
 // Blocks the thread with Sleep.

@@ -1,24 +1,24 @@
-# Shared by scripts/run and scripts/test: installs what is missing, then builds.
+# Shared by the scripts: installs what is missing, builds a preset, and runs wine.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
-# Debian packages the build and the tests need.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+# Debian packages, by what needs them.
+# The two programs: the build tools, Qt 6 for the window, SDL2 for the joystick, XTest for
+# keys without uinput, and a CJK font for the window's Chinese captions. scripts/run
+# installs only these.
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libsdl2-dev
+    libxtst-dev libx11-dev fonts-wqy-microhei)
+# The Debian package (dpkg-shlibdeps needs dpkg-dev and file).
+PACKAGE_PACKAGES=(dpkg-dev file)
+# The tests and benchmarks: GoogleTest, Google Benchmark and clang-format; the window and
+# the Linux backends under Xvfb, with screenshots; the package and its checks.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth x11-utils
+    xdotool imagemagick "${PACKAGE_PACKAGES[@]}")
+# Only scripts/test checks the package's desktop file and the package itself.
+CHECK_PACKAGES=(desktop-file-utils lintian)
 # Only scripts/fuzz needs clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-
-# The Qt window program, its tests and benchmark under Xvfb, and its screenshots (Chinese
-# captions need a CJK font).
-WINDOW_PACKAGES=(qt6-base-dev qt6-base-dev-tools libx11-dev xvfb xauth x11-utils xdotool
-    imagemagick fonts-wqy-microhei)
-BUILD_PACKAGES+=("${WINDOW_PACKAGES[@]}")
-
-# The Linux backends (joystick through SDL2, keys through uinput or XTest), their tests
-# under Xvfb, and the Debian package (dpkg-shlibdeps needs dpkg-dev and file).
-BUILD_PACKAGES+=(libsdl2-dev libxtst-dev)
-TEST_PACKAGES+=(xvfb xauth x11-utils dpkg-dev file desktop-file-utils)
 
 ensure_packages() {
     local missing=()

@@ -5,6 +5,7 @@
 #include <poll.h>
 
 // After GoogleTest, whose names Xlib's macros (None, Bool) would replace.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -24,7 +25,8 @@ inline std::ostream& operator<<(std::ostream& os, const XKey& k) {
 }
 
 // A window of the test that has the keyboard focus (no window manager gives it) and
-// collects the key events that reach it.
+// collects the key events that reach it. The server's auto-repeat of a key held down comes
+// as further presses only.
 class FocusedWindow {
 public:
     FocusedWindow() {
@@ -36,6 +38,7 @@ public:
         m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0, 200, 100, 0,
                                        0, WhitePixel(m_display, screen));
         XSelectInput(m_display, m_window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+        XkbSetDetectableAutoRepeat(m_display, True, nullptr);
         XMapWindow(m_display, m_window);
         XEvent e;
         do {
@@ -75,6 +78,22 @@ public:
             poll(&p, 1, static_cast<int>(left.count()));
         }
         return out;
+    }
+
+    // The next release of the key, skipping the server's repeats of its press; false when
+    // none comes in time.
+    bool releaseOf(unsigned keycode, int milliseconds = 3000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            for (const XKey& k : keys(1, static_cast<int>(left.count()))) {
+                if (!k.press && k.keycode == keycode) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // The server times (ms) of the key events returned so far.

@@ -72,6 +72,7 @@ TEST(KeyOutputFactoryTest, UinputFirst) {
     ASSERT_NE(out.injector, nullptr);
     EXPECT_TRUE(out.injector->isAvailable());
     EXPECT_EQ(out.status, "");
+    EXPECT_EQ(out.statusLine, "");
     EXPECT_EQ(out.message, "");
     KeyboardInput down;
     down.wScan = 0x2E;
@@ -115,7 +116,6 @@ TEST(KeyOutputFactoryTest, WithoutUinputAndWithoutXNoKeyIsSent) {
         down.dwFlags = 8;
         out.injector->sendInput(down);
         out.injector->flush();
-        out.injector->releaseAll();
         for (const char* part : c.statusHolds) {
             EXPECT_NE(out.status.find(part), std::string::npos) << part << " in " << out.status;
         }
@@ -140,6 +140,7 @@ TEST(KeyOutputFactoryTest, TheWholeStatusWhenTheModuleIsMissing) {
               "按键输出：/dev/uinput不存在（uinput模块未加载），也没有可用的带XTEST扩展的X服务器，"
               "因此不会发送任何按键。解决方法：运行 sudo modprobe uinput（trelvane软件包会在每次"
               "开机时加载该模块），然后重新启动Trelvane。");
+    EXPECT_EQ(out.statusLine, "Keys: none can be sent — details / 按键：无法发送 — 详情");
 }
 
 TEST(KeyOutputFactoryTest, AFailedDeviceSetUpNamesTheRequestAndClosesTheDevice) {

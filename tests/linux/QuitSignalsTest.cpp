@@ -16,6 +16,12 @@ bool readable(int fd) {
 
 void customHandler(int) {}
 
+struct sigaction disposition(int signal) {
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    return now;
+}
+
 TEST(QuitSignalsTest, EachSignalMakesTheDescriptorReadable) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
@@ -34,13 +40,43 @@ TEST(QuitSignalsTest, TheHandlersBeforeComeBack) {
     struct sigaction custom {};
     custom.sa_handler = customHandler;
     sigemptyset(&custom.sa_mask);
-    struct sigaction saved {};
-    sigaction(SIGTERM, &custom, &saved);
-    { QuitSignals quit; }
-    struct sigaction now {};
-    sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, &customHandler);
-    sigaction(SIGTERM, &saved, nullptr);
+    for (int signal : {SIGTERM, SIGPIPE}) {
+        SCOPED_TRACE(signal);
+        struct sigaction saved {};
+        sigaction(signal, &custom, &saved);
+        {
+            QuitSignals quit;
+            EXPECT_NE(disposition(signal).sa_handler, &customHandler);
+        }
+        EXPECT_EQ(disposition(signal).sa_handler, &customHandler);
+        sigaction(signal, &saved, nullptr);
+    }
+}
+
+// `nohup` and a shell's background jobs leave signals ignored: they stay so.
+TEST(QuitSignalsTest, ASignalIgnoredAtStartStaysIgnored) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const auto saved = std::signal(signal, SIG_IGN);
+        {
+            QuitSignals quit;
+            EXPECT_EQ(disposition(signal).sa_handler, SIG_IGN);
+            std::raise(signal);
+            EXPECT_FALSE(readable(quit.fd()));
+        }
+        EXPECT_EQ(disposition(signal).sa_handler, SIG_IGN);
+        std::signal(signal, saved);
+    }
+}
+
+TEST(QuitSignalsTest, SigpipeIsIgnored) {
+    EXPECT_EXIT(
+        {
+            QuitSignals quit;
+            std::raise(SIGPIPE);
+            std::_Exit(quit.take() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(QuitSignalsTest, ASecondSignalEndsTheProgram) {

@@ -2,13 +2,18 @@
 // XTest key output flushed after each tick and before the event loop sleeps) and ticking
 // on its own 1 ms timer: SDL's virtual joystick, attached in this process, moves from
 // neutral through the gap into gear 3 and back, and the gear key (key 7, X key code 16)
-// goes down and up at a focused window of the test. Runs under with-xvfb.sh.
+// goes down and up at a focused window of the test; with the program's own window and its
+// device-id field focused, the keys go out and the field takes none of them. Runs under
+// with-xvfb.sh.
+#include "app/trelvane/Backends.h"
+#include "app/trelvane/OwnKeys.h"
 #include "platform/linux/LinuxKeyInjector.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/XTestKeyInjector.h"
 #include "platform/std/SleepWaiter.h"
 #include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
+#include "ui/KeyOutputTexts.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
@@ -18,12 +23,18 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -31,6 +42,8 @@
 
 // Xlib last: its macros (None, Bool, Status) would replace names in the headers above.
 #include "tests/linux/FocusedWindow.h"
+
+#include <X11/extensions/XTest.h>
 
 #ifndef TRELVANE_TEST_DATA_DIR
 #define TRELVANE_TEST_DATA_DIR "tests/data"
@@ -48,6 +61,32 @@ struct Place {
 constexpr Place kNeutral{32767, 32767};
 constexpr Place kGap{32767, 20000};
 constexpr Place kGear3Place{30000, 2000};
+
+// The key output as Form2 sees it, noting each event that went out.
+class NotingInjector final : public KeyInjector {
+public:
+    explicit NotingInjector(KeyInjector& inner) : m_inner(inner) {}
+    bool isAvailable() const override { return m_inner.isAvailable(); }
+    bool sendInput(const KeyboardInput& input) override {
+        const bool sent = m_inner.sendInput(input);
+        if (sent) {
+            events.push_back(input);
+        }
+        return sent;
+    }
+    void flush() override { m_inner.flush(); }
+    std::vector<KeyboardInput> events;
+
+private:
+    KeyInjector& m_inner;
+};
+
+KeyboardInput scanKey(std::uint16_t code, bool down) {
+    KeyboardInput in;
+    in.wScan = code;
+    in.dwFlags = keyevent::ScanCode | (down ? 0 : keyevent::KeyUp);
+    return in;
+}
 
 std::string readData(const char* name) {
     QFile f(QStringLiteral(TRELVANE_TEST_DATA_DIR "/") + QString::fromLatin1(name));
@@ -81,8 +120,9 @@ protected:
 
     // The program's folder holds the key file and the profile of tests/data, the profile
     // naming the virtual stick and the press mode given (1 hold, 0 tap); the window starts
-    // on it as the program starts, and then a window of the test takes the focus.
-    void start(int pressAndHold) {
+    // on it as the program starts, and then a window of the test takes the focus unless
+    // the window is to keep it.
+    void start(int pressAndHold, bool testWindowFocused = true, const std::string& keyFile = {}) {
         ASSERT_TRUE(folder.isValid());
         std::string profile = readData("default.cfg");
         ASSERT_FALSE(profile.empty()) << "tests/data/default.cfg";
@@ -91,16 +131,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             replaceOnce(profile, "PRSHD=1", "PRSHD=" + std::to_string(pressAndHold)));
         ASSERT_NO_FATAL_FAILURE(writeFile(folder.filePath(QStringLiteral("default.cfg")), profile));
-        ASSERT_NO_FATAL_FAILURE(
-            writeFile(folder.filePath(QStringLiteral("key.cfg")), readData("key.cfg")));
+        ASSERT_NO_FATAL_FAILURE(writeFile(folder.filePath(QStringLiteral("key.cfg")),
+                                          keyFile.empty() ? readData("key.cfg") : keyFile));
 
         form = std::make_unique<Form2>(
-            Form2Services{reader, keys, waiter, dialogs, files, desktop,
+            Form2Services{reader, noting, waiter, dialogs, files, desktop,
                           QDir(folder.path()).absolutePath().toStdString()});
-        window = std::make_unique<MainWindow>(*form, ShellOptions{[this] { keys.flush(); }});
-        beforeSleep =
-            QObject::connect(QAbstractEventDispatcher::instance(),
-                             &QAbstractEventDispatcher::aboutToBlock, [this] { keys.flush(); });
+        window = std::make_unique<MainWindow>(*form);
+        ownKeys = std::make_unique<OwnKeys>(form->keyOutput(), &keys);
+        troublesShown = std::make_unique<KeyOutputTroubles::Attachment>(troubles, *form);
         form->load();
         ASSERT_FALSE(form->isClosed());
         dialogs.setParent(window.get());
@@ -108,8 +147,13 @@ protected:
         window->show();
         ASSERT_TRUE(window->startTicking()) << "Timer1 fell back to a QTimer";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // The keys of the start-up (the device-id field's Tab) have gone out by now.
         QTest::qWait(200);
+        if (!testWindowFocused) {
+            // No window manager: the window takes the focus itself.
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            return;
+        }
 
         focused = std::make_unique<FocusedWindow>();
         ASSERT_TRUE(focused->ok());
@@ -124,10 +168,9 @@ protected:
                 window->close();
             }
             QTest::qWait(20);
+            ownKeys.reset();
             window.reset();
-        }
-        if (beforeSleep) {
-            QObject::disconnect(beforeSleep);
+            troublesShown.reset();
         }
         form.reset();
         if (stick != nullptr) {
@@ -176,17 +219,42 @@ protected:
         }
     }
 
+    // Lets the event loop run until the condition holds or the time is up.
+    template <typename Condition> bool waitFor(Condition done, int milliseconds = 3000) {
+        QDeadlineTimer deadline(milliseconds);
+        while (!done() && !deadline.hasExpired()) {
+            QTest::qWait(5);
+        }
+        return done();
+    }
+    QLineEdit* field() const { return static_cast<QLineEdit*>(window->widgetOf(ControlId::Text1)); }
+
+    // The text of the message box that the user opens with `open`, which is then closed.
+    template <typename Open> std::string boxOpenedBy(Open open) {
+        std::string text;
+        QTimer::singleShot(100, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text().toStdString();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        open();
+        return text;
+    }
+
+    KeyOutputTroubles troubles;
     SdlStickReader reader;
-    XTestKeyInjector keys;
-    SleepWaiter sleeper;
-    FlushingWaiter waiter{keys, sleeper};
+    XTestKeyInjector keys{{}, troubles.sink()};
+    NotingInjector noting{keys};
+    SleepWaiter waiter;
     QtDialogs dialogs;
     StdFileAccess files;
     QtDesktop desktop;
     QTemporaryDir folder;
     std::unique_ptr<Form2> form;
     std::unique_ptr<MainWindow> window;
-    QMetaObject::Connection beforeSleep;
+    std::unique_ptr<OwnKeys> ownKeys;
+    std::unique_ptr<KeyOutputTroubles::Attachment> troublesShown;
     std::unique_ptr<FocusedWindow> focused;
     int stickIndex = -1;
     SDL_Joystick* stick = nullptr;
@@ -197,6 +265,7 @@ struct ShiftCase {
     int pressAndHold;
     std::vector<XKey> intoGear;
     std::vector<XKey> backInNeutral;
+    friend std::ostream& operator<<(std::ostream& os, const ShiftCase& c) { return os << c.name; }
 };
 
 class RealWindowShiftCases : public RealWindowShiftingTest,
@@ -239,6 +308,128 @@ TEST_F(RealWindowShiftingTest, ClosingTheWindowInGearReleasesTheKey) {
     EXPECT_EQ(keysWithin(1, 3000), (std::vector<XKey>{{false, kGear3}}));
     EXPECT_FALSE(window->tickTimer().isActive());
 }
+
+TEST_F(RealWindowShiftingTest, TheWindowOpensWithTheFocusOnTheControlAfterTheField) {
+    ASSERT_NO_FATAL_FAILURE(start(1, false));
+    EXPECT_EQ(QApplication::focusWidget(), window->widgetOf(ControlId::Option1));
+}
+
+// Keys typed at the X server as a keyboard does, on a connection of the test.
+void typeAtTheServer(std::initializer_list<unsigned> keycodes) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    for (unsigned keycode : keycodes) {
+        XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+        XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+TEST_F(RealWindowShiftingTest, AnIdTypedIntoTheFieldMovesTheFocusOn) {
+    ASSERT_NO_FATAL_FAILURE(start(1, false));
+    QTest::mouseClick(field(), Qt::LeftButton);
+    field()->selectAll();
+    ASSERT_EQ(QApplication::focusWidget(), field());
+    const int id = stickIndex + 5;
+    ASSERT_LT(id, 10);
+    // The digit keys 1 to 9 are X key codes 10 to 18.
+    typeAtTheServer({static_cast<unsigned>(9 + id)});
+    EXPECT_TRUE(waitFor([&] { return form->shifter().settings().DeviceId == id; }))
+        << "the typed id did not reach the field";
+    EXPECT_EQ(field()->text().toStdString(), std::to_string(id));
+    EXPECT_EQ(QApplication::focusWidget(), window->widgetOf(ControlId::Option1));
+}
+
+// With the program's own window and its device-id field focused, as when a user watches the
+// window while trying the stick: the gear key goes out, comes back through the X server to
+// the window, and the field takes none of it, nor of its auto-repeat.
+class OwnWindowFocusedCases : public RealWindowShiftingTest,
+                              public ::testing::WithParamInterface<ShiftCase> {};
+
+TEST_P(OwnWindowFocusedCases, TheFieldTakesNoneOfTheKeysSent) {
+    const ShiftCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(c.pressAndHold, false));
+    QTest::mouseClick(field(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), field());
+    const QString text = field()->text();
+    ASSERT_EQ(text.toStdString(), std::to_string(stickIndex));
+
+    noting.events.clear();
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
+    move(kGear3Place);
+    ASSERT_TRUE(waitFor([&] { return !noting.events.empty(); })) << "no key went out";
+    // Long enough for the server to repeat a key held down.
+    QTest::qWait(1000);
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
+    move(kNeutral);
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kNeutral));
+    QTest::qWait(200);
+
+    // Gear 3's key, scan code 8, down and up.
+    EXPECT_EQ(noting.events, (std::vector<KeyboardInput>{scanKey(8, true), scanKey(8, false)}));
+    EXPECT_GE(ownKeys->gate().dropped(), 2u) << "the keys did not come back to the window";
+    EXPECT_EQ(field()->text(), text);
+    EXPECT_EQ(form->shifter().settings().DeviceId, stickIndex);
+    EXPECT_EQ(QApplication::focusWidget(), field());
+}
+
+// The status at the foot of the window, as the program sets it up without /dev/uinput: each
+// line fits the window's width, the window keeps its outer height, and a click on a line
+// opens its whole text.
+TEST_F(RealWindowShiftingTest, StatusLinesFitAndOpenTheirDetails) {
+    ASSERT_NO_FATAL_FAILURE(start(1, false));
+    const int outerHeight = window->frameGeometry().height();
+    const KeyOutputProblem problem{KeyOutputProblem::Cause::Missing, "", "No such file"};
+    window->setBackendStatus(keyOutputStatusLine(KeyOutputFallback::XServer),
+                             keyOutputStatus(problem, KeyOutputFallback::XServer));
+    QTest::qWait(100);
+    const auto& labels = window->statusLabels();
+    ASSERT_GE(labels.size(), 2u);
+    const std::string stickLine = labels[0]->text().toStdString();
+    EXPECT_EQ(stickLine.rfind("Joystick " + std::to_string(stickIndex) + ": ", 0), 0u) << stickLine;
+    EXPECT_EQ(labels[1]->text().toStdString(),
+              "Keys: X11 only (XTest) — details / 按键：仅限 X11（XTest）— 详情");
+    for (const QLabel* label : labels) {
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_LE(label->sizeHint().width(), window->width()) << label->text().toStdString();
+    }
+    EXPECT_EQ(window->frameGeometry().height(), outerHeight);
+
+    const std::string details = boxOpenedBy([&] { QTest::mouseClick(labels[1], Qt::LeftButton); });
+    EXPECT_EQ(details, keyOutputStatus(problem, KeyOutputFallback::XServer));
+    const std::string sticks = boxOpenedBy([&] { QTest::mouseClick(labels[0], Qt::LeftButton); });
+    EXPECT_NE(sticks.find("Connected:"), std::string::npos) << sticks;
+}
+
+// A gear whose code names no key: the window's status says so, not only standard error.
+TEST_F(RealWindowShiftingTest, AKeyOutputTroubleReachesTheStatus) {
+    std::string keyFile = readData("key.cfg");
+    ASSERT_NO_FATAL_FAILURE(replaceOnce(keyFile, "DXGG3=&H8", "DXGG3=&H5A"));
+    ASSERT_NO_FATAL_FAILURE(start(1, true, keyFile));
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGear3Place));
+    const std::string line = "Not sent: scan code &H5A names no key — details / "
+                             "未发送：扫描码&H5A没有对应按键 — 详情";
+    const auto& labels = window->statusLabels();
+    const auto shown = [&] {
+        return std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) {
+            return l->isVisible() && l->text().toStdString() == line;
+        });
+    };
+    ASSERT_TRUE(waitFor(shown)) << "not in the status";
+    QLabel* label = *std::find_if(labels.begin(), labels.end(),
+                                  [&](const QLabel* l) { return l->text().toStdString() == line; });
+    EXPECT_EQ(boxOpenedBy([&] { QTest::mouseClick(label, Qt::LeftButton); }),
+              noKeyForCodeText(true, 0x5A));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OwnWindowFocusedCases,
+                         ::testing::Values(ShiftCase{"PressAndHold", 1, {}, {}},
+                                           ShiftCase{"PressThenRelease", 0, {}, {}}),
+                         [](const ::testing::TestParamInfo<ShiftCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 } // namespace
 } // namespace trelvane

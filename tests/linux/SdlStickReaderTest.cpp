@@ -13,8 +13,14 @@ namespace {
 // A joystick of SDL's virtual driver, with a handle of the test's own to move it.
 class VirtualStick {
 public:
-    VirtualStick(int axes, int buttons) {
-        m_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
+    VirtualStick(int axes, int buttons, const char* name = nullptr) {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = static_cast<Uint16>(axes);
+        desc.nbuttons = static_cast<Uint16>(buttons);
+        desc.name = name;
+        m_index = SDL_JoystickAttachVirtualEx(&desc);
         EXPECT_GE(m_index, 0) << SDL_GetError();
         m_instance = SDL_JoystickGetDeviceInstanceID(m_index);
         m_handle = SDL_JoystickOpen(m_index);
@@ -122,7 +128,7 @@ TEST_F(SdlStickReaderTest, UnpluggedFailsAndAJoystickArrivingAtThatPlaceIsRead) 
     EXPECT_EQ(sample.Buttons, kButton2);
 }
 
-TEST_F(SdlStickReaderTest, DeviceIdsNameThePlacesOfTheList) {
+TEST_F(SdlStickReaderTest, DeviceIdsArePlacesThatKeepTheirJoystick) {
     const int before = SDL_NumJoysticks();
     auto first = std::make_unique<VirtualStick>(2, 2);
     VirtualStick second(2, 2);
@@ -143,11 +149,50 @@ TEST_F(SdlStickReaderTest, DeviceIdsNameThePlacesOfTheList) {
     EXPECT_FALSE(reader.read(-1, sample));
     EXPECT_FALSE(reader.read(32767, sample));
 
-    // The first goes: the second moves up to its place, and the last place is empty.
+    // The first goes: its place is empty and the second keeps its own.
     first->detach();
-    ASSERT_TRUE(reader.read(id1, sample));
+    EXPECT_FALSE(reader.read(id1, sample)) << "the place of a joystick that went";
+    ASSERT_TRUE(reader.read(id2, sample));
     EXPECT_EQ(sample.X, 65535u);
-    EXPECT_FALSE(reader.read(id2, sample));
+
+    // One plugged in takes the lowest free place, the one left empty.
+    VirtualStick third(2, 2);
+    third.set({0, -32768});
+    ASSERT_TRUE(reader.read(id1, sample));
+    EXPECT_EQ(sample.X, 32768u);
+    EXPECT_EQ(sample.Y, 0u);
+    ASSERT_TRUE(reader.read(id2, sample));
+    EXPECT_EQ(sample.X, 65535u);
+    EXPECT_FALSE(reader.read(SdlStickReader::kPlaces, sample)) << "past the last place";
+}
+
+TEST_F(SdlStickReaderTest, TheSticksPluggedInAreListedAndEachChangeIsCounted) {
+    const auto before = static_cast<std::int16_t>(SDL_NumJoysticks());
+    EXPECT_TRUE(reader.canListSticks());
+    reader.read(0, sample);
+    const std::uint64_t changes = reader.deviceChanges();
+
+    auto wheel = std::make_unique<VirtualStick>(2, 2, "Wheel");
+    VirtualStick stick(2, 2, "Stick 2");
+    reader.read(0, sample);
+    EXPECT_GT(reader.deviceChanges(), changes) << "the reads see the sticks come";
+    const std::vector<StickInfo> both = reader.connectedSticks();
+    ASSERT_EQ(both.size(), static_cast<std::size_t>(before) + 2);
+    EXPECT_EQ(both[static_cast<std::size_t>(before)], (StickInfo{before, "Wheel"}));
+    EXPECT_EQ(both.back(), (StickInfo{static_cast<std::int16_t>(before + 1), "Stick 2"}));
+
+    const std::uint64_t withBoth = reader.deviceChanges();
+    reader.read(0, sample);
+    reader.read(before, sample);
+    EXPECT_EQ(reader.deviceChanges(), withBoth) << "no change, no count";
+
+    // The wheel goes: its place is left empty, the stick keeps its own.
+    wheel->detach();
+    reader.read(0, sample);
+    EXPECT_GT(reader.deviceChanges(), withBoth);
+    const std::vector<StickInfo> one = reader.connectedSticks();
+    ASSERT_EQ(one.size(), static_cast<std::size_t>(before) + 1);
+    EXPECT_EQ(one.back(), (StickInfo{static_cast<std::int16_t>(before + 1), "Stick 2"}));
 }
 
 TEST(SdlStickReaderLifeTest, TwoReadersAndARestart) {

@@ -21,7 +21,6 @@
 namespace trelvane {
 namespace {
 
-constexpr unsigned kTab = 23;
 constexpr unsigned kC = 54;
 
 class ShiftingEndToEndTest : public ::testing::Test {
@@ -41,21 +40,12 @@ protected:
         form = std::make_unique<Form2>(
             Form2Services{reader, keys, waiter, dialogs, files, desktop, "/app"});
         form->load();
-        keys.flush();
-        // The device-id field changed at start-up: one Tab, two when the profile's id is
-        // not the reset's 0.
-        const std::size_t tabs = stickIndex == 0 ? 1 : 2;
-        std::vector<XKey> expected;
-        for (std::size_t i = 0; i < tabs; ++i) {
-            expected.push_back({true, kTab});
-            expected.push_back({false, kTab});
-        }
-        EXPECT_EQ(window.keys(expected.size()), expected);
+        // The device-id field changed at start-up; the focus moves on without a keystroke.
+        EXPECT_TRUE(window.keys(1, 200).empty()) << "a key at start-up";
     }
     void TearDown() override {
         if (form) {
             form->close();
-            keys.flush();
         }
         if (stick != nullptr) {
             SDL_JoystickClose(stick);
@@ -67,18 +57,16 @@ protected:
         SDL_JoystickSetVirtualAxis(stick, 0, static_cast<Sint16>(x - 32768));
         SDL_JoystickSetVirtualAxis(stick, 1, static_cast<Sint16>(y - 32768));
     }
-    // One tick of the window's timer, and the flush the program makes after it.
+    // One tick of the window's timer, which sends what it asked for at its end.
     void tick(int x, int y) {
         move(x, y);
         form->timerTick();
-        keys.flush();
     }
 
     FocusedWindow window;
     SdlStickReader reader;
     XTestKeyInjector keys;
-    SleepWaiter sleeper;
-    FlushingWaiter waiter{keys, sleeper};
+    SleepWaiter waiter;
     ScriptedDialogs dialogs;
     MemoryFileAccess files;
     NullDesktop desktop;
@@ -100,12 +88,16 @@ TEST_F(ShiftingEndToEndTest, PressAndHoldThroughTheGapIntoGearThree) {
     tick(32767, 20000);
     tick(32767, 32767); // back in neutral: C comes up
     EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, kC}}));
-    // Unplugged, the stick reads nothing and sends nothing.
+    tick(32767, 20000);
+    tick(30000, 2000); // gear 3 again
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{true, kC}}));
+    // Unplugged in gear: the stick holds no key any more, and sends nothing after that.
     SDL_JoystickClose(stick);
     stick = nullptr;
     SDL_JoystickDetachVirtual(stickIndex);
     form->timerTick();
-    keys.flush();
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, kC}}));
+    form->timerTick();
     EXPECT_TRUE(window.keys(1, 200).empty());
 }
 
@@ -115,7 +107,7 @@ TEST_F(ShiftingEndToEndTest, PressThenReleaseSendsTheKeyDownBeforeTheWait) {
     tick(32767, 20000);
     tick(30000, 2000);
     EXPECT_EQ(window.keys(2), (std::vector<XKey>{{true, kC}, {false, kC}}));
-    ASSERT_EQ(window.times.size(), 2u + (stickIndex == 0 ? 2u : 4u));
+    ASSERT_EQ(window.times.size(), 2u);
     const auto down = window.times[window.times.size() - 2];
     const auto up = window.times.back();
     EXPECT_GE(up - down, 40u) << "the key-down went out before the 50 ms wait";

@@ -1,6 +1,8 @@
 #include "platform/linux/UinputKeyInjector.h"
 
+#include "engine/Module_sendInput.h"
 #include "platform/linux/KeyCodes.h"
+#include "platform/null/NullBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,30 +72,26 @@ std::ostream& operator<<(std::ostream& os, const KeyChange& k) {
     return os << "key " << k.key << (k.value ? " down" : " up");
 }
 
-// One call of the injector, as the engine makes it.
+// One call of the injector, as the key output makes it.
 struct Call {
-    bool keybd = false;
     std::uint16_t vk = 0;
     std::uint16_t scan = 0;
     std::uint32_t flags = 0;
 };
 Call scanDown(std::uint16_t s) {
-    return {false, 0, s, 8};
+    return {0, s, 8};
 }
 Call scanUp(std::uint16_t s) {
-    return {false, 0, s, 10};
+    return {0, s, 10};
 }
 Call vkDown(std::uint16_t v) {
-    return {false, v, 0, 1};
+    return {v, 0, 1};
 }
 Call vkUp(std::uint16_t v) {
-    return {false, v, 0, 2};
+    return {v, 0, 2};
 }
 Call input(std::uint16_t vk, std::uint16_t scan, std::uint32_t flags) {
-    return {false, vk, scan, flags};
-}
-Call keybd(std::uint8_t vk, std::uint32_t flags) {
-    return {true, vk, 0, flags};
+    return {vk, scan, flags};
 }
 
 class UinputKeyInjectorTest : public ::testing::Test {
@@ -110,6 +109,7 @@ protected:
         log = SetupLog{};
         log.readEnd = m_read;
         reports.clear();
+        lines.clear();
     }
     void closePipe() {
         if (m_read >= 0) {
@@ -120,23 +120,24 @@ protected:
 
     std::unique_ptr<UinputKeyInjector> make() {
         openPipe();
-        return std::make_unique<UinputKeyInjector>(
-            m_write, std::make_unique<RecordingControl>(log),
-            [this](const std::string& text) { reports.push_back(text); });
+        return std::make_unique<UinputKeyInjector>(m_write, std::make_unique<RecordingControl>(log),
+                                                   [this](const KeyOutputReport& r) {
+                                                       reports.push_back(r.text);
+                                                       lines.push_back(r.line);
+                                                   });
     }
 
-    static void run(KeyInjector& keys, const std::vector<Call>& calls) {
+    // The results of the calls, in order.
+    static std::vector<bool> run(KeyInjector& keys, const std::vector<Call>& calls) {
+        std::vector<bool> results;
         for (const Call& c : calls) {
-            if (c.keybd) {
-                keys.keybdEvent(static_cast<std::uint8_t>(c.vk), 0, c.flags, 0);
-            } else {
-                KeyboardInput in;
-                in.wVk = c.vk;
-                in.wScan = c.scan;
-                in.dwFlags = c.flags;
-                keys.sendInput(in);
-            }
+            KeyboardInput in;
+            in.wVk = c.vk;
+            in.wScan = c.scan;
+            in.dwFlags = c.flags;
+            results.push_back(keys.sendInput(in));
         }
+        return results;
     }
 
     // The events written since the last call; each key change must be one EV_KEY
@@ -162,17 +163,25 @@ protected:
 
     SetupLog log;
     std::vector<std::string> reports;
+    std::vector<std::string> lines;
     int m_read = -1;
     int m_write = -1;
 };
 
-TEST_F(UinputKeyInjectorTest, MakesOneKeyboardWithTheKeysOfTheTablesAndDestroysIt) {
+TEST_F(UinputKeyInjectorTest, MakesOneKeyboardWithTheKeysOfTheTablesButNoSystemKey) {
     auto keys = make();
     EXPECT_TRUE(keys->isAvailable());
     EXPECT_EQ(log.calls,
               (std::vector<std::string>{"UI_SET_EVBIT 1", "UI_DEV_SETUP", "UI_DEV_CREATE"}));
-    const auto table = linuxKeysOfTables();
-    EXPECT_EQ(log.keyBits, std::vector<int>(table.begin(), table.end()));
+    std::vector<int> expected;
+    for (std::uint16_t key : linuxKeysOfTables()) {
+        if (key != KEY_POWER && key != KEY_SLEEP && key != KEY_WAKEUP && key != KEY_LEFTMETA &&
+            key != KEY_RIGHTMETA) {
+            expected.push_back(key);
+        }
+    }
+    EXPECT_EQ(log.keyBits, expected);
+    EXPECT_EQ(expected.size() + 5, linuxKeysOfTables().size()) << "the tables have all five";
     EXPECT_STREQ(log.setup.name, "Trelvane virtual keyboard");
     EXPECT_EQ(log.setup.id.bustype, BUS_VIRTUAL);
     EXPECT_EQ(log.setup.ff_effects_max, 0u);
@@ -181,85 +190,52 @@ TEST_F(UinputKeyInjectorTest, MakesOneKeyboardWithTheKeysOfTheTablesAndDestroysI
     run(*keys, {scanDown(0x2E), vkDown('A')});
     EXPECT_EQ(written(), (std::vector<KeyChange>{{KEY_C, 1}, {KEY_A, 1}}));
     keys.reset();
-    // The keys came up before the device went.
+    // Destroying the device releases its keys for every reader; the injector writes nothing.
     EXPECT_EQ(log.calls.back(), "UI_DEV_DESTROY");
-    EXPECT_EQ(log.bytesWrittenBeforeDestroy, static_cast<int>(4 * sizeof(input_event)));
-    EXPECT_EQ(written(), (std::vector<KeyChange>{{KEY_A, 0}, {KEY_C, 0}}));
+    EXPECT_EQ(log.bytesWrittenBeforeDestroy, 0);
+    EXPECT_TRUE(written().empty());
     EXPECT_EQ(fcntl(m_write, F_GETFD), -1) << "the device descriptor is closed";
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(UinputKeyInjectorTest, EventStreams) {
-    const std::vector<Call> gearUps = {scanUp(0x0A), scanUp(0x09), scanUp(0x2E), scanUp(0x07),
-                                       scanUp(0x06), scanUp(0x05), scanUp(0x04)};
-    auto then = [](std::vector<Call> a, const std::vector<Call>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
+TEST_F(UinputKeyInjectorTest, EachEventIsOneChangeOfItsKey) {
     const struct {
         const char* name;
         std::vector<Call> calls;
-        std::vector<KeyChange> whileRunning;
-        std::vector<KeyChange> atTheEnd;
+        std::vector<KeyChange> written;
         std::size_t reports;
     } cases[] = {
-        {"a scan code down and up",
-         {scanDown(0x2E), scanUp(0x2E)},
-         {{KEY_C, 1}, {KEY_C, 0}},
-         {},
-         0},
-        {"key-ups of keys not held reach nothing", gearUps, {}, {}, 0},
-        {"neutral key, gear 3 through the gap, back to neutral",
-         then(then(then({scanDown(0x0B)}, gearUps), {scanDown(0x2E), scanDown(0x0B)}), gearUps),
-         {{KEY_0, 1}, {KEY_C, 1}, {KEY_C, 0}},
-         {{KEY_0, 0}},
-         0},
-        {"virtual keys as sent for LFS",
-         {vkDown('3'), vkUp('1'), vkUp('2'), vkUp('3'), vkUp('3')},
-         {{KEY_3, 1}, {KEY_3, 0}},
-         {},
-         0},
-        {"the Tab keystroke", {keybd(9, 1), keybd(9, 3)}, {{KEY_TAB, 1}, {KEY_TAB, 0}}, {}, 0},
+        {"a scan code down and up", {scanDown(0x2E), scanUp(0x2E)}, {{KEY_C, 1}, {KEY_C, 0}}, 0},
+        {"virtual keys as sent for LFS", {vkDown('3'), vkUp('3')}, {{KEY_3, 1}, {KEY_3, 0}}, 0},
         {"E0 codes and the extended-key flag",
-         {scanDown(0xE01D), input(0, 0x1D, 9), scanUp(0x1D), input(0, 0x1D, 11), scanDown(0xE048)},
-         {{KEY_RIGHTCTRL, 1}, {KEY_RIGHTCTRL, 0}, {KEY_UP, 1}},
-         {{KEY_UP, 0}},
+         {scanDown(0xE01D), scanUp(0x1D), input(0, 0x1D, 9), input(0, 0x1D, 11), scanDown(0xE048)},
+         {{KEY_RIGHTCTRL, 1},
+          {KEY_LEFTCTRL, 0},
+          {KEY_RIGHTCTRL, 1},
+          {KEY_RIGHTCTRL, 0},
+          {KEY_UP, 1}},
          0},
         {"the extended-key flag does not change a virtual key",
          {input(0x11, 0, 1), input(0x11, 0, 2)},
          {{KEY_LEFTCTRL, 1}, {KEY_LEFTCTRL, 0}},
-         {},
-         0},
-        {"down by scan code, up by virtual-key code",
-         {scanDown(0x1E), vkUp('A')},
-         {{KEY_A, 1}, {KEY_A, 0}},
-         {},
-         0},
-        {"a second key-down of a held key changes nothing",
-         {scanDown(0x2E), scanDown(0x2E)},
-         {{KEY_C, 1}},
-         {{KEY_C, 0}},
          0},
         {"codes without a key are dropped and reported once each",
          {scanDown(0xE001), scanUp(0xE001), input(0, 0x01, 9), vkDown(0xFF), vkUp(0xFF),
           scanDown(0), vkDown(0), scanUp(0)},
          {},
-         {},
          2},
-        {"held keys come up at the end, lowest key code first",
-         {scanDown(0x2E), scanDown(0x02), vkDown(0x87)},
-         {{KEY_C, 1}, {KEY_1, 1}, {KEY_F24, 1}},
-         {{KEY_1, 0}, {KEY_C, 0}, {KEY_F24, 0}},
-         0},
+        {"system keys are not on the device",
+         {scanDown(0xE05E), vkDown(0x5F), scanDown(0xE05B)},
+         {},
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto keys = make();
-        run(*keys, c.calls);
-        keys->flush();
-        EXPECT_EQ(written(), c.whileRunning);
-        keys.reset();
-        EXPECT_EQ(written(), c.atTheEnd);
+        const std::vector<bool> results = run(*keys, c.calls);
+        EXPECT_EQ(written(), c.written);
+        EXPECT_EQ(results, std::vector<bool>(c.calls.size(), true))
+            << "nothing failed: a code without a key has nothing to send";
         EXPECT_EQ(reports.size(), c.reports);
     }
 }
@@ -273,19 +249,56 @@ TEST_F(UinputKeyInjectorTest, ReportsNameTheCodeInBothLanguages) {
     EXPECT_EQ(reports[1], "Virtual-key code &HFF names no key here; it is not sent.\n"
                           "虚拟键码&HFF在此没有对应的按键，不会发送。");
     EXPECT_NE(reports[2].find("&HE002"), std::string::npos) << "the flag written as the prefix";
+    EXPECT_EQ(lines[0], "Not sent: scan code &HE001 names no key — details / 未发送：扫描码&HE001"
+                        "没有对应按键 — 详情");
+    EXPECT_EQ(lines[1], "Not sent: virtual-key code &HFF names no key — details / 未发送：虚拟键码"
+                        "&HFF没有对应按键 — 详情");
 }
 
-TEST_F(UinputKeyInjectorTest, ReleaseAllThenTheDestructorHasNothingLeft) {
-    auto keys = make();
-    run(*keys, {scanDown(0x2E), vkDown('3')});
-    written();
-    keys->releaseAll();
-    EXPECT_EQ(written(), (std::vector<KeyChange>{{KEY_3, 0}, {KEY_C, 0}}));
-    EXPECT_FALSE(keys->holdsAny());
-    run(*keys, {scanUp(0x2E), scanDown(0x2E)});
-    EXPECT_EQ(written(), (std::vector<KeyChange>{{KEY_C, 1}}));
-    keys.reset();
-    EXPECT_EQ(written(), (std::vector<KeyChange>{{KEY_C, 0}}));
+// The key output in front of the real injector: what reaches the device is one change per
+// key, whatever the engine asks.
+TEST_F(UinputKeyInjectorTest, BehindTheKeyOutputOnlyChangesReachTheDevice) {
+    ShifterSettings settings;
+    NullWaiter waiter;
+    const struct {
+        const char* name;
+        std::function<void(KeyOutput&)> run;
+        std::vector<KeyChange> written;
+    } cases[] = {
+        {"key-ups of keys not held reach nothing",
+         [](KeyOutput& o) {
+             for (std::int32_t code = 10; code >= 4; --code) {
+                 o.releaseScanKey(code);
+             }
+         },
+         {}},
+        {"neutral key, gear 3, neutral again: the second neutral key-down changes nothing",
+         [](KeyOutput& o) {
+             o.pressScanKey(0x0B);
+             o.pressScanKey(0x2E);
+             o.pressScanKey(0x0B);
+             o.releaseScanKey(0x2E);
+             o.releaseScanKey(0x2E);
+             o.releaseHeldKeys();
+         },
+         {{KEY_0, 1}, {KEY_C, 1}, {KEY_C, 0}, {KEY_0, 0}}},
+        {"a virtual key is released by its virtual-key code",
+         [](KeyOutput& o) {
+             o.pressVirtualKey('3');
+             o.sendVirtualKeyEvent('1', keyevent::KeyUp);
+             o.releaseHeldKeys();
+             o.releaseHeldKeys();
+         },
+         {{KEY_3, 1}, {KEY_3, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto keys = make();
+        KeyOutput output(settings, *keys, waiter);
+        c.run(output);
+        EXPECT_EQ(written(), c.written);
+        EXPECT_FALSE(output.anyKeyHeld());
+    }
 }
 
 TEST_F(UinputKeyInjectorTest, AFailedSetUpLeavesNoDeviceAndSendsNothing) {
@@ -305,14 +318,15 @@ TEST_F(UinputKeyInjectorTest, AFailedSetUpLeavesNoDeviceAndSendsNothing) {
         const int fd = m_write;
         log.failing = c.request;
         log.failWith = c.error;
-        auto keys = std::make_unique<UinputKeyInjector>(
-            fd, std::make_unique<RecordingControl>(log),
-            [this](const std::string& text) { reports.push_back(text); });
+        auto keys = std::make_unique<UinputKeyInjector>(fd, std::make_unique<RecordingControl>(log),
+                                                        [this](const KeyOutputReport& r) {
+                                                            reports.push_back(r.text);
+                                                            lines.push_back(r.line);
+                                                        });
         EXPECT_FALSE(keys->isAvailable());
         EXPECT_EQ(keys->setupError(), c.error);
         EXPECT_EQ(keys->failedRequest(), c.request);
         run(*keys, {scanDown(0x2E), scanUp(0x2E)});
-        keys->releaseAll();
         keys.reset();
         EXPECT_EQ(log.calls, c.callsMade) << "no request after the failed one, no destroy";
         EXPECT_TRUE(written().empty());
@@ -321,33 +335,20 @@ TEST_F(UinputKeyInjectorTest, AFailedSetUpLeavesNoDeviceAndSendsNothing) {
     }
 }
 
-TEST_F(UinputKeyInjectorTest, AFailedWriteIsReportedOnceAndTheKeyIsNotHeld) {
+TEST_F(UinputKeyInjectorTest, AFailedWriteFailsTheEventAndIsReportedOnce) {
     auto keys = make();
     close(m_read);
     m_read = open("/dev/null", O_RDONLY);
     auto* previous = std::signal(SIGPIPE, SIG_IGN);
-    run(*keys, {scanDown(0x2E), scanUp(0x2E), scanDown(0x2E), scanDown(0x30)});
+    const std::vector<bool> results = run(*keys, {scanDown(0x2E), scanUp(0x2E), scanDown(0x30)});
     std::signal(SIGPIPE, previous);
-    EXPECT_FALSE(keys->holdsAny());
+    EXPECT_EQ(results, (std::vector<bool>{false, false, false}));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].rfind("Writing a key event to the virtual keyboard failed (", 0), 0u)
         << reports[0];
     EXPECT_NE(reports[0].find("\n向虚拟键盘写入按键事件失败"), std::string::npos);
-}
-
-TEST_F(UinputKeyInjectorTest, ExitReleasesTheKeysOfLiveInjectors) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    openPipe();
-    EXPECT_EXIT(
-        {
-            auto* keys = new UinputKeyInjector(m_write, std::make_unique<RecordingControl>(log),
-                                               [](const std::string&) {});
-            run(*keys, {scanDown(0x2E), vkDown('9')});
-            std::exit(3); // the injector is never destroyed
-        },
-        ::testing::ExitedWithCode(3), "");
-    EXPECT_EQ(written(), (std::vector<KeyChange>{{KEY_C, 1}, {KEY_9, 1}, {KEY_9, 0}, {KEY_C, 0}}));
-    close(m_write);
+    EXPECT_EQ(lines[0],
+              "Keys: the virtual keyboard failed — details / 按键：虚拟键盘写入失败 — 详情");
 }
 
 } // namespace

@@ -1,7 +1,15 @@
 // Runs under Xvfb (with-xvfb.sh): DISPLAY is an X server with XTEST, and
 // TRELVANE_NO_XTEST_DISPLAY one without it.
 #include "platform/linux/XTestKeyInjector.h"
+#include "engine/Module_sendInput.h"
+#include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyOutputFactory.h"
+#include "platform/null/NullBackends.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "tests/linux/FocusedWindow.h"
 
@@ -30,7 +38,7 @@ protected:
     }
     FocusedWindow window;
     std::vector<std::string> reports;
-    ReportSink sink = [this](const std::string& text) { reports.push_back(text); };
+    ReportSink sink = [this](const KeyOutputReport& r) { reports.push_back(r.text); };
 };
 
 TEST_F(XTestKeyInjectorTest, KeysReachTheFocusedWindowAsXKeycodes) {
@@ -45,10 +53,6 @@ TEST_F(XTestKeyInjectorTest, KeysReachTheFocusedWindowAsXKeycodes) {
          {input(0, 0xE01D, 8), input(0, 0xE01D, 10)},
          {{true, 105}, {false, 105}}},
         {"F24", {input(0x87, 0, 1), input(0x87, 0, 2)}, {{true, 202}, {false, 202}}},
-        {"key-ups of keys not held go nowhere",
-         {input(0, 0x0A, 10), input(0, 0x09, 10), input(0, 0x2E, 10), input(0, 0x04, 8),
-          input(0, 0x04, 8), input(0, 0x04, 10)},
-         {{true, 12}, {false, 12}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,14 +67,6 @@ TEST_F(XTestKeyInjectorTest, KeysReachTheFocusedWindowAsXKeycodes) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(XTestKeyInjectorTest, TheTabKeystroke) {
-    XTestKeyInjector keys({}, sink);
-    keys.keybdEvent(9, 0, 1, 0);
-    keys.keybdEvent(9, 0, 3, 0);
-    keys.flush();
-    EXPECT_EQ(window.keys(2), (std::vector<XKey>{{true, 23}, {false, 23}}));
-}
-
 TEST_F(XTestKeyInjectorTest, NothingGoesOutBeforeTheFlush) {
     XTestKeyInjector keys({}, sink);
     keys.sendInput(input(0, 0x02, 8));
@@ -82,39 +78,103 @@ TEST_F(XTestKeyInjectorTest, NothingGoesOutBeforeTheFlush) {
     EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, 10}}));
 }
 
-TEST_F(XTestKeyInjectorTest, TheFlushingWaiterSendsTheKeyDownBeforeTheWait) {
-    struct CountingWaiter final : Waiter {
-        void wait(std::uint32_t) override { ++waits; }
-        int waits = 0;
-    } inner;
+TEST_F(XTestKeyInjectorTest, TheKeyDownOfAPressThenReleaseGoesOutBeforeTheWait) {
+    struct WatchingWaiter final : Waiter {
+        void wait(std::uint32_t) override { seen = window->keys(1); }
+        FocusedWindow* window = nullptr;
+        std::vector<XKey> seen;
+    } waiter;
+    waiter.window = &window;
     XTestKeyInjector keys({}, sink);
-    FlushingWaiter waiter(keys, inner);
-    keys.sendInput(input(0, 0x0B, 8));
-    waiter.wait(50);
-    EXPECT_EQ(inner.waits, 1);
-    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{true, 19}}));
-    keys.releaseAll();
+    ShifterSettings settings;
+    settings.PressMode = PressMode::PressThenRelease;
+    KeyOutput output(settings, keys, waiter);
+    output.pressScanKey(0x0B);
+    EXPECT_EQ(waiter.seen, (std::vector<XKey>{{true, 19}}));
     EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, 19}}));
 }
 
-TEST_F(XTestKeyInjectorTest, HeldKeysComeUpWhenTheInjectorGoes) {
-    {
-        XTestKeyInjector keys({}, sink);
-        keys.sendInput(input(0, 0x2E, 8));
-        keys.sendInput(input('3', 0, 1));
-        keys.flush();
-        EXPECT_EQ(window.keys(2), (std::vector<XKey>{{true, 54}, {true, 12}}));
+TEST_F(XTestKeyInjectorTest, SystemKeysAreNotSent) {
+    XTestKeyInjector keys({}, sink);
+    for (const KeyboardInput& e : {input(0, 0xE05E, 8), input(0x5F, 0, 1), input(0x5B, 0, 1)}) {
+        EXPECT_TRUE(keys.sendInput(e));
     }
-    EXPECT_EQ(window.keys(2), (std::vector<XKey>{{false, 12}, {false, 54}}));
+    keys.sendInput(input(0, 0x02, 8));
+    keys.flush();
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{true, 10}})) << "only the key 1";
+    EXPECT_EQ(reports.size(), 3u);
+    keys.sendInput(input(0, 0x02, 10));
+    keys.flush();
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, 10}}));
 }
+
+// A program that pressed a key through XTest with its watchdog ends in one of these ways
+// while the key is down.
+struct WatchedEnd {
+    const char* name;
+    int killWith;        // sent by the test; 0: the program ends itself
+    void (*ownEnd)(int); // how it ends itself, given the signal its release runs on
+    friend std::ostream& operator<<(std::ostream& os, const WatchedEnd& e) { return os << e.name; }
+};
+
+class XTestWatchdogCases : public ::testing::TestWithParam<WatchedEnd> {};
+
+TEST_P(XTestWatchdogCases, TheKeyGoesUpWhenTheProgramEndsInGear) {
+    const WatchedEnd& c = GetParam();
+    FocusedWindow window;
+    ASSERT_TRUE(window.ok());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(ready[0]);
+        XTestKeyInjector keys({}, {}, XTestKeyInjector::Watchdog::Fork);
+        ShifterSettings settings;
+        NullWaiter waiter;
+        KeyOutput output(settings, keys, waiter);
+        const AbnormalEndRelease release(
+            [](void* o) { static_cast<KeyOutput*>(o)->releaseHeldKeys(); }, &output);
+        output.pressScanKey(0x0B); // the key 0, X key code 19
+        output.flush();
+        const char byte = keys.watchdogPid() > 0 ? 'w' : 'n';
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+        if (c.ownEnd != nullptr) {
+            c.ownEnd(c.killWith);
+        }
+        ::pause();
+        std::_Exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(byte, 'w') << "no watchdog";
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{true, 19}}));
+    if (c.ownEnd == nullptr) {
+        ::kill(pid, c.killWith);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(window.releaseOf(19)) << "the key stayed down";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, XTestWatchdogCases,
+    ::testing::Values(WatchedEnd{"Sigkill", SIGKILL, nullptr},
+                      // The release runs in the handler, and hands the key-up to the watchdog.
+                      WatchedEnd{"Sigsegv", SIGSEGV, nullptr},
+                      WatchedEnd{"Exit", 0, [](int) { std::exit(1); }},
+                      WatchedEnd{"ExitWithoutExitHandlers", 0, [](int) { ::_exit(1); }}),
+    [](const ::testing::TestParamInfo<WatchedEnd>& p) { return std::string(p.param.name); });
 
 TEST(XTestServerTest, AServerWithoutXTestIsRefused) {
     const char* name = std::getenv("TRELVANE_NO_XTEST_DISPLAY");
     ASSERT_NE(name, nullptr) << "run under with-xvfb.sh";
-    XTestKeyInjector keys(name, [](const std::string&) {});
+    XTestKeyInjector keys(name, [](const KeyOutputReport&) {});
     EXPECT_FALSE(keys.isAvailable());
     EXPECT_EQ(keys.failure(), "the X server has no XTEST extension");
-    XTestKeyInjector none(":9999", [](const std::string&) {});
+    XTestKeyInjector none(":9999", [](const KeyOutputReport&) {});
     EXPECT_FALSE(none.isAvailable());
     EXPECT_EQ(none.failure(), "no X server");
 }
@@ -142,6 +202,7 @@ TEST(XTestFactoryTest, WithoutUinputKeysGoThroughXTest) {
               "按键输出：/dev/uinput不存在（uinput模块未加载），按键改经X服务器（XTest）发送，"
               "只有X11程序能收到。解决方法：运行 sudo modprobe uinput（trelvane软件包会在每次"
               "开机时加载该模块），然后重新启动Trelvane。");
+    EXPECT_EQ(out.statusLine, "Keys: X11 only (XTest) — details / 按键：仅限 X11（XTest）— 详情");
     EXPECT_EQ(out.message, "") << "keys still go out: no message box";
 }
 

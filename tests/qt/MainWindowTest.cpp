@@ -30,10 +30,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <map>
+#include <vector>
+
 #include <deque>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace trelvane {
 namespace {
@@ -118,15 +125,51 @@ private:
 };
 
 // The window with its model and test doubles.
+// A wake-up source of pipes, one for each device id; plugging gives an id a new pipe.
+class PipeWake final : public WakeSource {
+public:
+    ~PipeWake() override {
+        for (const auto& ends : m_all) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+        }
+    }
+    void plug(std::int16_t deviceId) {
+        std::array<int, 2> ends{};
+        QVERIFY(::pipe2(ends.data(), O_NONBLOCK | O_CLOEXEC) == 0);
+        m_all.push_back(ends);
+        m_pipes[deviceId] = ends;
+    }
+    void report(std::int16_t deviceId) { QVERIFY(::write(m_pipes.at(deviceId)[1], "r", 1) == 1); }
+    int follow(std::int16_t deviceId) override {
+        const auto it = m_pipes.find(deviceId);
+        m_followed = it == m_pipes.end() ? -1 : it->second[0];
+        return m_followed;
+    }
+    bool drain() override {
+        char buf[64];
+        while (::read(m_followed, buf, sizeof buf) > 0) {
+        }
+        return true;
+    }
+
+private:
+    std::map<std::int16_t, std::array<int, 2>> m_pipes;
+    std::vector<std::array<int, 2>> m_all;
+    int m_followed = -1;
+};
+
 struct Rig {
-    explicit Rig(bool withFiles = true) {
+    explicit Rig(bool withFiles = true, WakeSource* wake = nullptr) {
         if (withFiles) {
             files.files["/app/default.cfg"] = readData("default.cfg");
             files.files["/app/key.cfg"] = readData("key.cfg");
         }
         form = std::make_unique<Form2>(
-            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app"});
-        window = std::make_unique<MainWindow>(*form);
+            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app", &keys});
+        ShellOptions options;
+        options.wake = wake;
+        window = std::make_unique<MainWindow>(*form, options);
     }
     void start() {
         form->load();
@@ -216,6 +259,7 @@ private slots:
     void startUpQuestions();
     void resetAllAsksWithNoAsDefault();
     void restingTicksDrawNothing();
+    void aStickReportRunsOneTickAtOnce();
     void openDialogStartsInTheProgramFolder();
     void saveDialogAddsTheExtensionAndAsksBeforeReplacing_data();
     void saveDialogAddsTheExtensionAndAsksBeforeReplacing();
@@ -471,8 +515,8 @@ void MainWindowTest::typedDeviceIdReachesTheModel() {
     QCOMPARE(edit->text(), shown);
     QCOMPARE(QString::fromStdString(rig.form->text1()), shown);
     QCOMPARE(int(rig.form->shifter().settings().DeviceId), deviceId);
-    // The device-id rule ran: Tab keystrokes went to the key output.
-    QVERIFY(!rig.keys.events.empty());
+    // The device-id rule ran and moved the focus on, without a keystroke.
+    QVERIFY(rig.keys.sent.empty());
 }
 
 void MainWindowTest::zoneEditingSelectorAndWindowHeight() {
@@ -659,6 +703,45 @@ void MainWindowTest::restingTicksDrawNothing() {
     QTRY_COMPARE(rig.window->zoneMap()->markerRect().left(), (2000 - 100) / 15.0);
     QVERIFY(rig.window->frameCount() > frames);
     QTRY_VERIFY(rig.widget<QLabel>("Label1")->text().startsWith(QStringLiteral("X:  40000\n")));
+}
+
+void MainWindowTest::aStickReportRunsOneTickAtOnce() {
+    PipeWake wake;
+    wake.plug(0);
+    wake.plug(3);
+    Rig rig(true, &wake);
+    rig.start();
+    // Timer1 held still: every tick below is one that a report of the stick started.
+    QVERIFY(rig.window->startTicking(std::chrono::hours(1)));
+    rig.tick(32767, 32767); // the first tick follows the stick's node
+    const auto report = [&](std::int16_t deviceId, std::uint32_t x) {
+        const std::uint64_t before = rig.window->tickCount();
+        rig.stick.push(x, 2000);
+        wake.report(deviceId);
+        QTest::qWait(50);
+        return rig.window->tickCount() - before;
+    };
+    QCOMPARE(report(0, 30000), std::uint64_t{1});
+    QVERIFY(rig.form->tickCycle().readout().starts_with("X:  30000\rY:  2000"));
+    QTest::qWait(50);
+    QCOMPARE(report(0, 30000), std::uint64_t{1}); // one report, one tick
+
+    // The device id changes: the new stick's reports wake the window, the old one's do not.
+    auto* edit = rig.widget<QLineEdit>("Text1");
+    edit->selectAll();
+    edit->insert(QStringLiteral("3"));
+    QCOMPARE(int(rig.form->shifter().settings().DeviceId), 3);
+    QCOMPARE(report(0, 31000), std::uint64_t{0});
+    rig.stick.script.clear();
+    QCOMPARE(report(3, 31000), std::uint64_t{1});
+
+    // The stick at id 3 unplugged and another plugged in there: after the tick that saw
+    // it, the new one's node is followed.
+    wake.plug(3);
+    rig.tick(31000, 2000);
+    rig.stick.script.clear();
+    QCOMPARE(report(3, 32000), std::uint64_t{1});
+    QVERIFY(rig.form->tickCycle().readout().starts_with("X:  32000"));
 }
 
 void MainWindowTest::openDialogStartsInTheProgramFolder() {

@@ -2,14 +2,9 @@
 // puts it, the user's clicks, typing and menu choices reaching the model and showing back,
 // the message boxes' flags, the outer size, the zone map's picture, closing, and the tick
 // rate of the real message loop.
-#include "platform/null/NullDesktop.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/RecordingBackends.h"
+#include "tests/windows/Win32Rig.h"
 #include "tests/windows/WinTestSupport.h"
-#include "ui/Form2.h"
-#include "ui/win32/MainWindow.h"
 #include "ui/win32/WideText.h"
-#include "ui/win32/Win32Dialogs.h"
 #include "ui/win32/ZoneMapControl.h"
 
 #include <windows.h>
@@ -33,213 +28,6 @@
 
 namespace trelvane::win32 {
 namespace {
-
-#ifndef TRELVANE_TEST_DATA_DIR
-#define TRELVANE_TEST_DATA_DIR "tests/data"
-#endif
-
-const std::string kFolder = "C:\\Trelvane";
-
-std::string readData(const char* name) {
-    std::ifstream in(std::string(TRELVANE_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::wstring textOf(HWND w) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
-    text.resize(
-        static_cast<std::size_t>(GetWindowTextW(w, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-std::wstring classOf(HWND w) {
-    wchar_t name[64] = {};
-    GetClassNameW(w, name, 64);
-    return name;
-}
-
-// A window's place in the client area of `top`.
-RECT placeIn(HWND top, HWND w) {
-    RECT r{};
-    GetWindowRect(w, &r);
-    MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
-SIZE outerSize(HWND w) {
-    RECT r{};
-    GetWindowRect(w, &r);
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-bool isChecked(HWND w) {
-    return SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-// Handles what is waiting in the queue: paints, notifications.
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-// What a window paints through WM_PRINTCLIENT, pixel by pixel.
-class Picture {
-public:
-    explicit Picture(HWND w) {
-        RECT r{};
-        GetClientRect(w, &r);
-        m_width = r.right;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = r.right;
-        info.bmiHeader.biHeight = -r.bottom;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-        GdiFlush();
-        const auto* first = static_cast<const std::uint32_t*>(bits);
-        m_pixels.assign(first, first + r.right * r.bottom);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        ReleaseDC(nullptr, screen);
-    }
-    COLORREF operator()(int x, int y) const {
-        const std::uint32_t p = m_pixels[static_cast<std::size_t>(y * m_width + x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-
-private:
-    LONG m_width = 0;
-    std::vector<std::uint32_t> m_pixels;
-};
-
-// One message box as MessageBoxW was asked to show it.
-struct SeenBox {
-    HWND owner = nullptr;
-    std::wstring text;
-    std::wstring title;
-    UINT flags = 0;
-};
-
-// One file dialog as GetOpenFileNameW or GetSaveFileNameW was asked to show it.
-struct SeenFileDialog {
-    bool save = false;
-    std::wstring filter; // with its NULs
-    std::wstring initialFolder;
-    DWORD flags = 0;
-    std::wstring defaultExtension;
-};
-
-// The window with recording backends: a scripted stick, recorded keys, settings files in
-// memory, and Win32Dialogs whose system calls are stand-ins that record and answer.
-class Rig {
-public:
-    explicit Rig(bool withSettingsFiles = true) {
-        if (withSettingsFiles) {
-            files.files[kFolder + "/default.cfg"] = readData("default.cfg");
-            files.files[kFolder + "/key.cfg"] = readData("key.cfg");
-        }
-        Win32Dialogs::SystemCalls calls;
-        calls.messageBox = [this](HWND owner, const wchar_t* text, const wchar_t* title,
-                                  UINT flags) {
-            boxes.push_back(SeenBox{owner, text, title, flags});
-            if (!answers.empty()) {
-                const int answer = answers.front();
-                answers.pop_front();
-                return answer;
-            }
-            if ((flags & MB_TYPEMASK) == MB_OK) {
-                return IDOK;
-            }
-            return (flags & MB_DEFMASK) == MB_DEFBUTTON2 ? IDNO : IDYES;
-        };
-        const auto fileDialog = [this](bool save, OPENFILENAMEW& d) {
-            SeenFileDialog seen;
-            seen.save = save;
-            for (const wchar_t* p = d.lpstrFilter; p != nullptr && *p != L'\0';
-                 p += std::wcslen(p) + 1) {
-                seen.filter += p;
-                seen.filter.push_back(L'\0');
-            }
-            seen.initialFolder = d.lpstrInitialDir != nullptr ? d.lpstrInitialDir : L"";
-            seen.flags = d.Flags;
-            seen.defaultExtension = d.lpstrDefExt != nullptr ? d.lpstrDefExt : L"";
-            fileDialogs.push_back(seen);
-            if (pickedPaths.empty()) {
-                return false;
-            }
-            const std::wstring path = pickedPaths.front();
-            pickedPaths.pop_front();
-            lstrcpynW(d.lpstrFile, path.c_str(), static_cast<int>(d.nMaxFile));
-            return true;
-        };
-        calls.openFileName = [fileDialog](OPENFILENAMEW& d) { return fileDialog(false, d); };
-        calls.saveFileName = [fileDialog](OPENFILENAMEW& d) { return fileDialog(true, d); };
-        dialogs = std::make_unique<Win32Dialogs>(calls);
-        form = std::make_unique<Form2>(
-            Form2Services{stick, keys, keys, *dialogs, files, desktop, kFolder});
-        window = std::make_unique<MainWindow>(*form);
-    }
-    ~Rig() {
-        window.reset();
-        pump();
-    }
-
-    // The start-up sequence, then the window shown, as the program does it.
-    void start() {
-        form->load();
-        dialogs->setOwner(window->hwnd());
-        window->syncView();
-        window->show(SW_SHOWNORMAL);
-        pump();
-    }
-
-    HWND hwnd() const { return window->hwnd(); }
-    HWND control(ControlId id) const { return window->controlWindow(id); }
-    void click(ControlId id) {
-        SendMessageW(control(id), BM_CLICK, 0, 0);
-        pump();
-    }
-    void menu(CommandId id) {
-        SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(MainWindow::commandIdOf(id), 0), 0);
-        pump();
-    }
-    void tick(std::uint32_t x, std::uint32_t y, std::uint32_t buttons = 0) {
-        stick.push(x, y, buttons);
-        window->tick();
-        window->syncView();
-        pump();
-    }
-
-    ScriptedStickReader stick;
-    RecordingKeyInjector keys;
-    MemoryFileAccess files;
-    NullDesktop desktop;
-    std::vector<SeenBox> boxes;
-    std::deque<int> answers;
-    std::vector<SeenFileDialog> fileDialogs;
-    std::deque<std::wstring> pickedPaths;
-    std::unique_ptr<Win32Dialogs> dialogs;
-    std::unique_ptr<Form2> form;
-    std::unique_ptr<MainWindow> window;
-};
-
-class Win32Window : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&controls);
-    }
-};
 
 constexpr DWORD kButtonType = BS_TYPEMASK;
 
@@ -521,38 +309,88 @@ TEST_F(Win32Window, ClicksReachTheModelAndShowBack) {
     EXPECT_TRUE(isChecked(selector));
 }
 
+// An option button of Windows that takes the focus unchecked tells its parent it was
+// clicked (wine's buttons do not): `button` is made to do so.
+void clickOnFocusAsWindowsDoes(HWND button) {
+    static const wchar_t* const kOriginal = L"TrelvaneTestOriginalProc";
+    const auto proc = [](HWND w, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        const auto original = reinterpret_cast<WNDPROC>(GetPropW(w, kOriginal));
+        const LRESULT result = CallWindowProcW(original, w, message, wParam, lParam);
+        if (message == WM_SETFOCUS && SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+            SendMessageW(GetParent(w), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(w));
+        }
+        return result;
+    };
+    const LONG_PTR original = SetWindowLongPtrW(
+        button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(static_cast<WNDPROC>(proc)));
+    SetPropW(button, kOriginal, reinterpret_cast<HANDLE>(original));
+}
+
 // What the user types goes to the model; the model's rewrite shows in the box without
-// counting as a second change.
-TEST_F(Win32Window, TypedDeviceIdShowsTheModelsRewrite) {
+// counting as a second change. Each run of the device-id rule moves the focus one control
+// on, through the window itself: no key is synthesised, and the option button that takes the
+// focus changes no setting.
+TEST_F(Win32Window, TypedDeviceIdShowsTheModelsRewriteAndMovesTheFocus) {
     struct Case {
         const wchar_t* typed;
         const wchar_t* shown;
         std::int16_t deviceId;
-        std::size_t tabKeystrokes;
+        int moves; // the rule runs twice when the model rewrites the text
     };
     const Case cases[] = {
-        {L"07", L"7", 7, 2}, // the rewrite runs the rule once more, nested
+        {L"07", L"7", 7, 2},
         {L"70", L"70", 70, 1},
         {L"abc", L"0", 0, 2},
         {L"&H0F", L"15", 15, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed, c.typed + std::wcslen(c.typed)));
-        Rig rig;
-        rig.start();
-        rig.keys.take();
-        HWND edit = rig.control(ControlId::Text1);
-        SetWindowTextW(edit, c.typed);
-        pump();
-        EXPECT_EQ(textOf(edit), c.shown);
-        EXPECT_EQ(rig.form->shifter().settings().DeviceId, c.deviceId);
-        const std::vector<RecordedEvent> events = rig.keys.take();
-        EXPECT_EQ(events.size(), c.tabKeystrokes * 2);
-        for (const RecordedEvent& e : events) {
-            EXPECT_EQ(e.kind, RecordedEvent::Kind::Keybd);
-            EXPECT_EQ(e.vk, 9);
+        for (const PressMode press : {PressMode::PressAndHold, PressMode::PressThenRelease}) {
+            SCOPED_TRACE(press == PressMode::PressAndHold ? "press and hold"
+                                                          : "press then release");
+            Rig rig;
+            rig.start();
+            rig.click(press == PressMode::PressAndHold ? ControlId::Option1 : ControlId::Option2);
+            clickOnFocusAsWindowsDoes(rig.control(ControlId::Option1));
+            clickOnFocusAsWindowsDoes(rig.control(ControlId::Option2));
+            rig.keys.take();
+            HWND edit = rig.control(ControlId::Text1);
+            SetFocus(edit);
+            ASSERT_EQ(GetFocus(), edit);
+            SetWindowTextW(edit, c.typed);
+            pump();
+            EXPECT_EQ(textOf(edit), c.shown);
+            EXPECT_EQ(rig.form->shifter().settings().DeviceId, c.deviceId);
+            // Where Tab would take it: into an option group at its selected button.
+            HWND expected = edit;
+            for (int i = 0; i < c.moves; ++i) {
+                expected = GetNextDlgTabItem(rig.hwnd(), expected, FALSE);
+            }
+            EXPECT_NE(expected, edit);
+            EXPECT_EQ(GetFocus(), expected);
+            EXPECT_EQ(rig.form->shifter().settings().PressMode, press);
+            EXPECT_EQ(isChecked(rig.control(ControlId::Option2)),
+                      press == PressMode::PressThenRelease);
+            EXPECT_TRUE(rig.keys.take().empty());
+            EXPECT_TRUE(rig.keys.takeSent().empty());
         }
     }
+}
+
+// The profile's device id runs the rule during start-up, before the window is shown: the
+// control after the field has the focus when the window appears, and nothing was typed.
+TEST_F(Win32Window, AtStartTheControlAfterTheFieldHasTheFocus) {
+    Rig rig;
+    rig.form->load();
+    EXPECT_FALSE(IsWindowVisible(rig.hwnd()));
+    rig.dialogs->setOwner(rig.hwnd());
+    rig.window->syncView();
+    rig.window->show(SW_SHOWNORMAL);
+    pump();
+    EXPECT_EQ(GetFocus(), rig.control(ControlId::Option1));
+    EXPECT_EQ(textOf(rig.control(ControlId::Text1)), L"0");
+    EXPECT_TRUE(rig.keys.takeSent().empty());
 }
 
 // Each kind of message box: no icon, the title "Trelvane", OK or Yes and No with the
@@ -1059,6 +897,118 @@ TEST_F(Win32Window, ClosingAndEndingTheSessionReleaseHeldKeys) {
         rig.window->tick();
         EXPECT_TRUE(rig.keys.take().empty());
     }
+}
+
+// The status lines the window shows: each a static control of its own.
+std::vector<HWND> statusLines(const Rig& rig) {
+    std::vector<HWND> lines;
+    for (std::size_t i = 0;; ++i) {
+        HWND w = GetDlgItem(rig.hwnd(), MainWindow::statusLineIdOf(i));
+        if (w == nullptr) {
+            return lines;
+        }
+        lines.push_back(w);
+    }
+}
+
+std::vector<std::wstring> statusTexts(const Rig& rig) {
+    std::vector<std::wstring> texts;
+    for (HWND w : statusLines(rig)) {
+        texts.push_back(textOf(w));
+    }
+    return texts;
+}
+
+// The model's status lines lie at the foot of the client area, one line each, over the
+// design, and the window keeps the model's outer size; they follow the model as sticks come
+// and go, keys stop and start going out, and the device id changes. A click on a line opens
+// its details.
+TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
+    Rig rig;
+    rig.stick.sticks = std::vector<StickInfo>{{0, "Wheel"}, {2, "Stick"}};
+    rig.start();
+    const std::wstring wheel = L"Joystick 0: Wheel / 摇杆 0：Wheel";
+    const std::wstring blocked = L"Keys cannot be sent — details / 无法发送按键 — 详情";
+    const auto gear3 = [&] {
+        rig.tick(32767, 32767);
+        rig.tick(32767, 20000);
+        rig.tick(30000, 2000);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::wstring> lines;
+    };
+    const Step steps[] = {
+        {"at start: the stick the device id reads", [] {}, {wheel}},
+        {"keys refused, on several ticks: said once",
+         [&] {
+             rig.keys.failSends = true;
+             gear3();
+             rig.tick(30000, 2000);
+             rig.tick(32767, 32767);
+         },
+         {wheel, blocked}},
+        {"keys go out again",
+         [&] {
+             rig.keys.failSends = false;
+             gear3();
+             rig.tick(32767, 32767);
+         },
+         {wheel}},
+        {"the wheel unplugged",
+         [&] {
+             rig.stick.plug({{2, "Stick"}});
+             rig.tick(32767, 32767);
+         },
+         {L"No joystick 0; connected: 2 Stick / 没有摇杆 0；已连接：2 Stick"}},
+        {"the device id of the stick typed",
+         [&] {
+             SetWindowTextW(rig.control(ControlId::Text1), L"2");
+             pump();
+         },
+         {L"Joystick 2: Stick / 摇杆 2：Stick"}},
+    };
+    RECT client{};
+    GetClientRect(rig.hwnd(), &client);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        rig.window->syncView();
+        pump();
+        EXPECT_EQ(statusTexts(rig), s.lines);
+        const SIZE outer = outerSize(rig.hwnd());
+        EXPECT_EQ(outer.cx, 574);
+        EXPECT_EQ(outer.cy, 436);
+        // Stacked upwards from the foot of the client area, one line of text each, on top
+        // of the design's controls.
+        int bottom = client.bottom;
+        const std::vector<HWND> lines = statusLines(rig);
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            const RECT r = placeIn(rig.hwnd(), *line);
+            EXPECT_EQ(r.bottom, bottom);
+            EXPECT_GE(r.bottom - r.top, 13);
+            EXPECT_LT(r.bottom - r.top, 26);
+            EXPECT_GE(r.left, 0);
+            EXPECT_LE(r.right, client.right);
+            EXPECT_TRUE(IsWindowVisible(*line));
+            const POINT inside{r.left + 2, r.top + (r.bottom - r.top) / 2};
+            EXPECT_EQ(ChildWindowFromPointEx(rig.hwnd(), inside, CWP_SKIPINVISIBLE), *line);
+            bottom = r.top;
+        }
+    }
+
+    // A click on the line opens the model's box with the whole text.
+    const std::vector<HWND> lines = statusLines(rig);
+    ASSERT_EQ(lines.size(), 1u);
+    rig.boxes.clear();
+    SendMessageW(lines[0], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageW(lines[0], WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    pump();
+    ASSERT_EQ(rig.boxes.size(), 1u);
+    EXPECT_EQ(rig.boxes[0].flags, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(rig.boxes[0].owner, rig.hwnd());
+    EXPECT_EQ(rig.boxes[0].text.rfind(L"Device ID 2 chooses the joystick to read.", 0), 0u);
 }
 
 // Ticks that change nothing shown draw nothing.

@@ -49,7 +49,19 @@ const char* const kPaths[] = {
     "relative\\tab\there.cfg",
 };
 
+// Notepad of the system folder, never a notepad.exe that the search finds first.
+std::wstring systemNotepad() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH + 1);
+    return std::wstring(folder, length) + L"\\notepad.exe";
+}
+
 TEST(WinDesktop, EachCommandHandsThePathAsOneArgument) {
+    const std::wstring notepad = systemNotepad();
+    const DWORD attributes = GetFileAttributesW(notepad.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        << toUtf8(notepad);
     for (const char* path : kPaths) {
         SCOPED_TRACE(path);
         const std::wstring wide = *toWide(path);
@@ -66,7 +78,7 @@ TEST(WinDesktop, EachCommandHandsThePathAsOneArgument) {
         EXPECT_FALSE(shell.calls[0].parameters);
 
         EXPECT_EQ(shell.calls[1].verb, L"open");
-        EXPECT_EQ(shell.calls[1].file, L"notepad.exe");
+        EXPECT_EQ(shell.calls[1].file, notepad);
         ASSERT_TRUE(shell.calls[1].parameters);
         EXPECT_EQ(splitCommandLine(L"notepad.exe " + *shell.calls[1].parameters),
                   (std::vector<std::wstring>{L"notepad.exe", wide}));

@@ -200,5 +200,50 @@ TEST_F(WinFileAccessTest, AReplacedFileKeepsItsHiddenMark) {
     EXPECT_EQ(temp.listing(), (std::set<std::string>{"配置 测试.cfg"}));
 }
 
+// The forms in which the file functions take paths of any length.
+TEST(WinLongPaths, PathsBecomeAbsoluteNormalisedLongForms) {
+    wchar_t working[MAX_PATH + 1] = {};
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, working);
+    std::wstring here(working, length);
+    if (here.back() != L'\\') {
+        here += L'\\';
+    }
+    const std::wstring deep = L"C:\\" + std::wstring(300, L'd') + L"\\配置 测试\\key.cfg";
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"C:\\a\\b.cfg", L"\\\\?\\C:\\a\\b.cfg"},
+        {L"C:/a/./b/../c.cfg", L"\\\\?\\C:\\a\\c.cfg"},
+        {deep, L"\\\\?\\" + deep},
+        {L"\\\\server\\share\\配置\\x.cfg", L"\\\\?\\UNC\\server\\share\\配置\\x.cfg"},
+        {L"relative\\x.cfg", L"\\\\?\\" + here + L"relative\\x.cfg"},
+        {L"\\\\?\\C:\\kept\\.\\as is", L"\\\\?\\C:\\kept\\.\\as is"},
+        {L"\\\\.\\pipe\\kept", L"\\\\.\\pipe\\kept"},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(toUtf8(path));
+        EXPECT_EQ(longPathForm(path), expected);
+    }
+}
+
+// A program folder deeper than MAX_PATH: settings files are written, read and replaced there
+// like anywhere else.
+TEST_F(WinFileAccessTest, SettingsFilesInAFolderDeeperThanMaxPath) {
+    std::string folder = temp.utf8();
+    while (folder.size() <= 300) {
+        folder += "\\a folder of thirty characters";
+        ASSERT_TRUE(CreateDirectoryW(longPathForm(*toWide(folder)).c_str(), nullptr)) << folder;
+    }
+    for (const char* name : {"default.cfg", "配置 测试.cfg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = files.join(folder, name);
+        std::string error;
+        EXPECT_FALSE(files.exists(path));
+        ASSERT_TRUE(files.replaceFile(path, kGbkKeyLine, error)) << error;
+        ASSERT_TRUE(files.replaceFile(path, kGbkKeyLine + kGbkKeyLine, error)) << error;
+        EXPECT_TRUE(files.exists(path));
+        EXPECT_EQ(files.readAll(path, error), kGbkKeyLine + kGbkKeyLine);
+        EXPECT_EQ(files.fileSize(path), 2 * kGbkKeyLine.size());
+    }
+}
+
 } // namespace
 } // namespace trelvane

@@ -4,7 +4,7 @@
 #include "platform/test/RecordingBackends.h"
 #include "tests/windows/WinTestSupport.h"
 
-#include <functional>
+#include <vector>
 
 namespace trelvane {
 namespace {
@@ -32,39 +32,29 @@ bool virtualKeyOfScanCodeEvent(DWORD seenVk, DWORD scan) {
     return seenVk == 0 || seenVk == MapVirtualKeyW(scan, MAPVK_VSC_TO_VK_EX);
 }
 
-TEST(WinKeyInjector, TheHookSeesEachRecordAsGiven) {
+// Every record reaches the hook as given, with the program's tag in place of whatever extra
+// information the event carried.
+TEST(WinKeyInjector, TheHookSeesEachRecordAsGivenAndTagged) {
     struct Case {
         const char* name;
-        std::function<void(WinKeyInjector&)> send;
+        KeyboardInput input;
         WPARAM message;
         DWORD vk;
         DWORD scan;
         DWORD flags;
-        ULONG_PTR extra;
     };
     const Case cases[] = {
-        {"gear key down by scan code (flags 8)",
-         [](WinKeyInjector& k) { k.sendInput(record(0, 0x2E, 8)); }, WM_KEYDOWN, 0, 0x2E, kInjected,
-         0},
-        {"gear key up by scan code (flags 10)",
-         [](WinKeyInjector& k) { k.sendInput(record(0, 0x2E, 10)); }, WM_KEYUP, 0, 0x2E,
-         kInjected | kUp, 0},
-        {"neutral key down by scan code",
-         [](WinKeyInjector& k) { k.sendInput(record(0, 0x0B, 8)); }, WM_KEYDOWN, 0, 0x0B, kInjected,
-         0},
-        {"gear key down by virtual-key code (flags 1)",
-         [](WinKeyInjector& k) { k.sendInput(record(0x39, 0, 1)); }, WM_KEYDOWN, 0x39, 0,
-         kInjected | kExtended, 0},
-        {"gear key up by virtual-key code (flags 2)",
-         [](WinKeyInjector& k) { k.sendInput(record(0x39, 0, 2)); }, WM_KEYUP, 0x39, 0,
-         kInjected | kUp, 0},
-        {"extra information passes through",
-         [](WinKeyInjector& k) { k.sendInput(record(0, 0x04, 10, 0x5452)); }, WM_KEYUP, 0, 0x04,
-         kInjected | kUp, 0x5452},
-        {"Tab down by keybd_event (flags 1)", [](WinKeyInjector& k) { k.keybdEvent(9, 0, 1, 0); },
-         WM_KEYDOWN, 9, 0, kInjected | kExtended, 0},
-        {"Tab up by keybd_event (flags 3)", [](WinKeyInjector& k) { k.keybdEvent(9, 0, 3, 0); },
-         WM_KEYUP, 9, 0, kInjected | kExtended | kUp, 0},
+        {"gear key down by scan code (flags 8)", record(0, 0x2E, 8), WM_KEYDOWN, 0, 0x2E,
+         kInjected},
+        {"gear key up by scan code (flags 10)", record(0, 0x2E, 10), WM_KEYUP, 0, 0x2E,
+         kInjected | kUp},
+        {"neutral key down by scan code", record(0, 0x0B, 8), WM_KEYDOWN, 0, 0x0B, kInjected},
+        {"gear key down by virtual-key code (flags 1)", record(0x39, 0, 1), WM_KEYDOWN, 0x39, 0,
+         kInjected | kExtended},
+        {"gear key up by virtual-key code (flags 2)", record(0x39, 0, 2), WM_KEYUP, 0x39, 0,
+         kInjected | kUp},
+        {"extra information of its own is replaced by the tag", record(0, 0x04, 10, 0x5452),
+         WM_KEYUP, 0, 0x04, kInjected | kUp},
     };
 
     KeyboardHook hook;
@@ -72,7 +62,7 @@ TEST(WinKeyInjector, TheHookSeesEachRecordAsGiven) {
     WinKeyInjector keys;
     EXPECT_TRUE(keys.isAvailable());
     for (const Case& c : cases) {
-        c.send(keys);
+        EXPECT_TRUE(keys.sendInput(c.input)) << c.name;
     }
     const std::vector<SeenKey> seen = hook.waitFor(std::size(cases));
     ASSERT_EQ(seen.size(), std::size(cases));
@@ -88,7 +78,44 @@ TEST(WinKeyInjector, TheHookSeesEachRecordAsGiven) {
             EXPECT_EQ(s.vkCode, c.vk);
         }
         EXPECT_EQ(s.flags, c.flags);
-        EXPECT_EQ(s.extraInfo, c.extra);
+        EXPECT_EQ(s.extraInfo, WinKeyInjector::kInjectedTag);
+    }
+}
+
+// A stand-in for SendInput: keeps what it was given and answers with `sendInputAnswer`.
+UINT sendInputAnswer = 0;
+std::vector<INPUT> sendInputSeen;
+UINT WINAPI sendInputStandIn(UINT count, LPINPUT inputs, int size) {
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(size, static_cast<int>(sizeof(INPUT)));
+    sendInputSeen.insert(sendInputSeen.end(), inputs, inputs + count);
+    return sendInputAnswer;
+}
+
+// sendInput says whether SendInput took the record: it answers the number of records that
+// went into the input stream, 0 when the system refused them.
+TEST(WinKeyInjector, TheResultSaysWhetherTheRecordWentOut) {
+    struct Case {
+        const char* name;
+        UINT answer;
+        bool wentOut;
+    };
+    const Case cases[] = {
+        {"taken", 1, true},
+        {"refused (a program of higher integrity in front)", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sendInputAnswer = c.answer;
+        sendInputSeen.clear();
+        WinKeyInjector keys(&sendInputStandIn);
+        EXPECT_EQ(keys.sendInput(record(0, 0x04, 10)), c.wentOut);
+        ASSERT_EQ(sendInputSeen.size(), 1u);
+        const INPUT& given = sendInputSeen[0];
+        EXPECT_EQ(given.type, static_cast<DWORD>(INPUT_KEYBOARD));
+        EXPECT_EQ(given.ki.wScan, 0x04);
+        EXPECT_EQ(given.ki.dwFlags, 10u);
+        EXPECT_EQ(given.ki.dwExtraInfo, WinKeyInjector::kInjectedTag);
     }
 }
 
@@ -138,16 +165,13 @@ TEST(WinKeyInjector, TheEnginesKeysReachTheSystemUnchanged) {
             }
             output.releaseHeldKeys();
             if (!real) {
-                for (const RecordedEvent& e : recorder.take()) {
-                    if (e.kind == RecordedEvent::Kind::Input) {
-                        expected.push_back(e.input);
-                    }
-                }
+                expected = recorder.takeSent();
             } else {
                 seen = hook.waitFor(expected.size());
             }
         }
-        ASSERT_GE(expected.size(), 10u);
+        // At least gear 3 and gear 4, each down and up.
+        ASSERT_GE(expected.size(), 4u);
         ASSERT_EQ(seen.size(), expected.size());
         for (std::size_t i = 0; i < seen.size(); ++i) {
             SCOPED_TRACE(i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/windows/WinFileAccess.h"
 #include "platform/windows/WinText.h"
 
 #include <windows.h>
@@ -29,6 +30,32 @@ inline std::string utf8Of(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// Removes the folder and everything below it, read-only files and folders deeper than
+// MAX_PATH included (`path` in its long form).
+inline void removeTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring child = path + L"\\" + name;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            if (folder) {
+                removeTree(child);
+            } else if (!DeleteFileW(child.c_str())) {
+                RemoveDirectoryW(child.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
 // A fresh folder of its own under the system's temporary folder, removed afterwards.
 class TempFolder {
 public:
@@ -43,13 +70,7 @@ public:
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(m_path, ec)) {
-            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
-        fs::remove_all(m_path, ec);
-    }
+    ~TempFolder() { removeTree(longPathForm(m_path.wstring())); }
 
     const fs::path& path() const { return m_path; }
     std::string utf8() const { return utf8Of(m_path); }
@@ -79,11 +100,14 @@ struct SeenKey {
 };
 
 // A low-level keyboard hook on a thread of its own, which pumps its messages as the hook
-// needs. It keeps the injected key events it sees and lets none of them through, so that a
-// run on a real desktop types into no window.
+// needs. It keeps the injected key events it sees and, unless told to pass them on, lets
+// none of them through, so that a run on a real desktop types into no window.
 class KeyboardHook {
 public:
-    KeyboardHook() {
+    enum class Injected { Swallow, PassOn };
+
+    explicit KeyboardHook(Injected injected = Injected::Swallow)
+        : m_passOn(injected == Injected::PassOn) {
         m_thread = std::thread([this] { run(); });
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_state != State::Starting; });
@@ -113,7 +137,9 @@ private:
             if ((key->flags & LLKHF_INJECTED) != 0) {
                 s_current->record(
                     SeenKey{message, key->vkCode, key->scanCode, key->flags, key->dwExtraInfo});
-                return 1;
+                if (!s_current->m_passOn) {
+                    return 1;
+                }
             }
         }
         return CallNextHookEx(nullptr, code, message, data);
@@ -147,6 +173,7 @@ private:
     }
 
     static inline KeyboardHook* s_current = nullptr;
+    bool m_passOn = false;
     std::thread m_thread;
     DWORD m_threadId = 0;
     std::mutex m_mutex;

@@ -25,7 +25,36 @@ TEST(WindowProgram, CarriesItsIconManifestAndVersion) {
     HMODULE program = LoadLibraryExW(kProgram.c_str(), nullptr,
                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(program, nullptr) << errorText(GetLastError());
-    EXPECT_NE(FindResourceW(program, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
+    // The icon holds a 256 px image (a width of 0 in the group), which Explorer shows in its
+    // large views, and it makes an icon of that size.
+    HRSRC group = FindResourceW(program, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+    ASSERT_NE(group, nullptr);
+    const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(program, group)));
+    const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
+    ASSERT_EQ(SizeofResource(program, group), 6u + 14u * count);
+    WORD largest = 0;
+    for (WORD i = 0; i < count; ++i) {
+        const BYTE* entry = directory + 6 + 14 * i;
+        if (entry[0] == 0 && entry[1] == 0) {
+            largest = *reinterpret_cast<const WORD*>(entry + 12);
+        }
+    }
+    ASSERT_NE(largest, 0) << "no 256 px image";
+    HRSRC image = FindResourceW(program, MAKEINTRESOURCEW(largest), RT_ICON);
+    ASSERT_NE(image, nullptr);
+    HICON icon = CreateIconFromResourceEx(
+        static_cast<BYTE*>(LockResource(LoadResource(program, image))),
+        SizeofResource(program, image), TRUE, 0x00030000, 0, 0, LR_DEFAULTCOLOR);
+    ASSERT_NE(icon, nullptr) << errorText(GetLastError());
+    ICONINFO iconInfo{};
+    ASSERT_TRUE(GetIconInfo(icon, &iconInfo));
+    BITMAP bitmap{};
+    GetObjectW(iconInfo.hbmColor, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, 256);
+    EXPECT_EQ(bitmap.bmHeight, 256);
+    DeleteObject(iconInfo.hbmColor);
+    DeleteObject(iconInfo.hbmMask);
+    DestroyIcon(icon);
     HRSRC manifest = FindResourceW(program, MAKEINTRESOURCEW(1), RT_MANIFEST);
     ASSERT_NE(manifest, nullptr);
     const auto* text = static_cast<const char*>(LockResource(LoadResource(program, manifest)));

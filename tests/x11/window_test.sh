@@ -2,12 +2,21 @@
 # The window program under Xvfb, as a user meets it: it starts on a folder with both
 # settings files, shows its window with the right title and size, draws the zone map,
 # takes a click, and closes with status 0 on the window manager's close message and on
-# SIGTERM; without a display it points to trelvane-cli.
-#   window_test.sh TRELVANE WM_CLOSE DATA_DIR WORK_DIR DISPLAY_NUMBER
+# SIGTERM; without a display it points to trelvane-cli. However it ends while it holds a gear
+# key (signals, SIGKILL, its window destroyed, the X server gone), the key goes up.
+#   window_test.sh TRELVANE HELPER_DIR VIRTUAL_STICK_LIB DATA_DIR WORK_DIR DISPLAY_NUMBER
+# HELPER_DIR holds wm_close and key_window; the library puts a joystick into the program.
+# Xvfb runs on DISPLAY_NUMBER, and on DISPLAY_NUMBER + 5 (without XTEST) and + 6 (stopped on
+# purpose).
 set -uo pipefail
 
-trelvane="$1" wm_close="$2" data="$3" work="$4" number="$5"
+trelvane="$1" helpers="$2" stick_lib="$3" data="$4" work="$5" number="$6"
+wm_close="$helpers/wm_close" key_window="$helpers/key_window"
 export DISPLAY=":$number"
+# The program is started by this script in the background, where the shell leaves SIGINT and
+# SIGQUIT ignored, as the program then does: it gets the default handling of every signal.
+# No core files from the signals sent on purpose.
+ulimit -c 0
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -20,24 +29,44 @@ sed -e 's/^X7MIN=.*/X7MIN=50535\r/' -e 's/^X7MAX=.*/X7MAX=55535\r/' \
     -e 's/^Y7MIN=.*/Y7MIN=55535\r/' -e 's/^Y7MAX=.*/Y7MAX=60535\r/' \
     "$data/default.cfg" >"$work/folder/default.cfg"
 
-if [ -e "/tmp/.X$number-lock" ]; then
-    echo "display $DISPLAY is in use (/tmp/.X$number-lock): stop that server first"
+# Starts an Xvfb on display number $1 with the options after it; sets `server` to its pid.
+# -noreset: the server would otherwise start over, refusing connections for a moment,
+# whenever its last client has gone.
+start_server() {
+    local n="$1"
+    shift
+    # A lock whose server is gone is stale: Xvfb takes the display over.
+    local holder
+    holder=$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)
+    if [ -n "$holder" ] && [ -d "/proc/$holder" ]; then
+        echo "display :$n is in use (/tmp/.X$n-lock, process $holder): stop that server first"
+        exit 1
+    fi
+    Xvfb ":$n" -nolisten tcp -noreset -screen 0 1280x1024x24 "$@" >"$work/xvfb-$n.log" 2>&1 &
+    server=$!
+    for _ in $(seq 100); do
+        xdpyinfo -display ":$n" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "Xvfb :$n did not start"
+    cat "$work/xvfb-$n.log"
     exit 1
-fi
-Xvfb "$DISPLAY" -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+}
+
 app=""
+watcher=""
+servers=""
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    [ -n "$watcher" ] && kill "$watcher" 2>/dev/null
+    for pid in $servers; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
 }
 trap cleanup EXIT
-for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+start_server "$number"
+servers="$server"
 
 # Waits for a top-level window named exactly $1; prints its id.
 wait_window() {
@@ -53,7 +82,7 @@ wait_window() {
 # Waits for the program to end and sets `status` to its exit status, or "timeout".
 wait_exit() {
     status=timeout
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         if ! kill -0 "$app" 2>/dev/null; then
             wait "$app"
             status=$?
@@ -72,8 +101,44 @@ has_colour() {
 }
 
 start_app() {
-    "$trelvane" "$@" >"$work/app.out" 2>"$work/app.err" &
+    env --default-signal "$trelvane" "$@" >"$work/app.out" 2>"$work/app.err" &
     app=$!
+}
+
+# The program with a joystick standing in gear 3 (30000, 2000): it presses gear 3's key, the
+# key 7 (X key code 16), at its first tick.
+start_app_in_gear() {
+    env --default-signal ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+        LD_PRELOAD="$stick_lib" TRELVANE_TEST_STICK=30000,2000 \
+        "$trelvane" --folder "$work/folder" >"$work/app.out" 2>"$work/app.err" &
+    app=$!
+}
+
+# A focused window of the test that logs the key events reaching it to $work/keys.log.
+start_watcher() {
+    "$key_window" >"$work/keys.log" 2>&1 &
+    watcher=$!
+    wait_line "ready" || fail "the test's key window did not start"
+}
+stop_watcher() {
+    kill "$watcher" 2>/dev/null
+    wait "$watcher" 2>/dev/null
+    watcher=""
+}
+# Waits up to 10 s for the line $1 in the key log.
+wait_line() {
+    for _ in $(seq 100); do
+        grep -qx "$1" "$work/keys.log" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Whether gear 3's key is up at the server and its release was the last event at the test's
+# window, no press following it.
+key_released() {
+    wait_line "release 16" || return 1
+    sleep 0.3
+    [ "$(tail -n 1 "$work/keys.log")" = "release 16" ] && ! "$key_window" --down 16
 }
 
 # 1. Start, look, click, close with WM_DELETE_WINDOW.
@@ -235,9 +300,9 @@ else
     fail "no start-up question box with XDG_CONFIG_HOME"
 fi
 
-# 3b. Enter answers the first start-up question with its default, Yes, although the device-id
-#     rule's Tab goes out at start-up: it must not reach the box and move its focus. Yes leads
-#     to the overwrite question, whose Y key writes default.cfg.
+# 3b. Enter answers the first start-up question with its default, Yes: nothing the program does
+#     at start-up moves the box's focus. Yes leads to the overwrite question, whose Y key writes
+#     default.cfg.
 empty="$work/empty"
 mkdir -p "$empty"
 start_app --folder "$empty"
@@ -277,6 +342,119 @@ status=$?
 "$trelvane" --help | grep -q -- "--folder" && pass "--help" || fail "--help"
 "$trelvane" --no-such-option 2>/dev/null
 [ $? = 2 ] && pass "unknown option: status 2" || fail "unknown option"
+
+# 6. Ended in gear, each way a program can end: the key goes up at the focused window of the
+#    test. SIGKILL leaves it to the program's XTest watchdog; the crash signals release in
+#    their handler and end the program with the signal; the quit signals close it.
+#    signal  exit status
+ends=(
+    "KILL 137"
+    "SEGV 139"
+    "ABRT 134"
+    "BUS 135"
+    "FPE 136"
+    "QUIT 0"
+    "TERM 0"
+    "INT 0"
+    "HUP 0"
+)
+for end in "${ends[@]}"; do
+    read -r signal expected <<<"$end"
+    start_watcher
+    start_app_in_gear
+    if wait_line "press 16"; then
+        kill "-$signal" "$app"
+        wait_exit
+        [ "$status" = "$expected" ] && pass "SIG$signal in gear: status $expected" ||
+            fail "SIG$signal in gear: status $status, expected $expected"
+        key_released && pass "SIG$signal in gear: the key went up" ||
+            fail "SIG$signal in gear: the key stayed down"
+    else
+        fail "SIG$signal: the program did not press gear 3's key"
+        kill -KILL "$app" 2>/dev/null
+        wait_exit
+    fi
+    stop_watcher
+done
+
+# 7. Its window destroyed by another client (xdotool windowclose calls XDestroyWindow), or its
+#    connection closed by one (xdotool windowkill, as xkill): the program ends, the key up.
+#    how      exit status
+destroys=(
+    "windowclose 0"
+    "windowkill 1"
+)
+for destroy in "${destroys[@]}"; do
+    read -r how expected <<<"$destroy"
+    start_watcher
+    start_app_in_gear
+    if wid=$(wait_window "Trelvane beta1") && wait_line "press 16"; then
+        xdotool "$how" "$wid"
+        wait_exit
+        [ "$status" = "$expected" ] && pass "xdotool $how: the program ends, status $expected" ||
+            fail "xdotool $how: status $status, expected $expected"
+        key_released && pass "xdotool $how: the key went up" ||
+            fail "xdotool $how: the key stayed down"
+    else
+        fail "xdotool $how: no window in gear"
+        kill -KILL "$app" 2>/dev/null
+        wait_exit
+    fi
+    stop_watcher
+done
+
+# 8. nohup leaves SIGHUP ignored, and so does the program: it keeps running.
+env --default-signal nohup "$trelvane" --folder "$work/folder" >"$work/app.out" 2>"$work/app.err" &
+app=$!
+if wait_window "Trelvane beta1" >/dev/null; then
+    kill -HUP "$app"
+    sleep 1
+    kill -0 "$app" 2>/dev/null && pass "under nohup SIGHUP leaves it running" ||
+        fail "under nohup SIGHUP ended it"
+    kill -TERM "$app" 2>/dev/null
+    wait_exit
+else
+    fail "no window under nohup"
+fi
+
+# 9. A quit signal while the start-up box saying that no key can be sent is open (an X server
+#    without XTEST, no /dev/uinput) ends the program instead of going on to its window.
+no_xtest=$((number + 5))
+start_server "$no_xtest" -extension XTEST
+servers="$servers $server"
+for signal in TERM INT; do
+    DISPLAY=":$no_xtest" start_app --folder "$work/folder"
+    if DISPLAY=":$no_xtest" wait_window "Trelvane" >/dev/null; then
+        kill "-$signal" "$app"
+        wait_exit
+        [ "$status" = 0 ] && pass "SIG$signal during the cannot-send-keys box ends it, status 0" ||
+            fail "SIG$signal during the cannot-send-keys box: status $status"
+    else
+        fail "no cannot-send-keys box"
+    fi
+    kill -KILL "$app" 2>/dev/null
+    app=""
+done
+
+# 10. The X server goes away while the program holds a key: it ends at once, and nothing in its
+#     exit handlers uses the lost connection or crashes.
+lost=$((number + 6))
+start_server "$lost"
+gone="$server"
+DISPLAY=":$lost" start_app_in_gear
+if DISPLAY=":$lost" wait_window "Trelvane beta1" >/dev/null; then
+    sleep 0.5
+    kill "$gone"
+    wait "$gone" 2>/dev/null
+    wait_exit
+    [ "$status" = 1 ] && pass "the X server gone: the program ends, status 1" ||
+        fail "the X server gone: status $status"
+    grep -E "AddressSanitizer|runtime error|X connection to|XIO" "$work/app.err" &&
+        fail "the X server gone: errors at the end (above)"
+else
+    fail "no window on the server to stop"
+    kill "$gone" 2>/dev/null
+fi
 
 echo "$failures failed"
 [ "$failures" = 0 ]

@@ -7,14 +7,20 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,13 +69,46 @@ MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
         buildMenu(menuBar()->addMenu(QString::fromStdString(toolkitMenuCaption(top.caption))), top);
     }
     buildTabOrder();
+    m_form.setFocusNextHandler([this] { focusNext(); });
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] { syncView(); });
     syncView();
     applyWindowSize();
+    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeNativeEventFilter(this);
+    }
+    m_form.setFocusNextHandler({});
+}
+
+bool MainWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY || internalWinId() == 0 ||
+        static_cast<const xcb_destroy_notify_event_t*>(message)->window != internalWinId()) {
+        return false;
+    }
+    // Another client destroyed the window: there is nothing left to close it with.
+    stopTicking();
+    m_form.close();
+    QCoreApplication::exit(0);
+    return false;
+}
+
+void MainWindow::focusNext() {
+    // Before the window is shown nothing has the focus yet: the control after the device-id
+    // field takes it when the window appears.
+    if (!isVisible()) {
+        m_focusNextOnShow = true;
+        return;
+    }
+    focusNextChild();
+}
 
 void MainWindow::buildControls() {
     for (const ControlLayout& l : formLayout()) {
@@ -191,13 +230,15 @@ void MainWindow::buildTabOrder() {
     }
 }
 
-bool MainWindow::startTicking() {
-    return m_timer.start(std::chrono::milliseconds(Form2::kTimerIntervalMs));
+bool MainWindow::startTicking(std::chrono::microseconds period) {
+    return m_timer.start(period);
 }
 
 void MainWindow::stopTicking() {
     m_timer.stop();
     m_frameTimer.stop();
+    m_wakeNotifier.reset();
+    m_wakeFd = -1;
 }
 
 void MainWindow::tick() {
@@ -206,51 +247,57 @@ void MainWindow::tick() {
     if (m_options.afterTick) {
         m_options.afterTick();
     }
+    followWake();
     scheduleFrame();
 }
 
+void MainWindow::followWake() {
+    if (m_options.wake == nullptr || m_form.isClosed() || !m_timer.isActive()) {
+        return;
+    }
+    const int fd = m_options.wake->follow(m_form.shifter().settings().DeviceId);
+    if (fd == m_wakeFd) {
+        return;
+    }
+    m_wakeNotifier.reset();
+    m_wakeFd = fd;
+    if (fd >= 0) {
+        m_wakeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(m_wakeNotifier.get(), &QSocketNotifier::activated, this, [this] { onWake(); });
+    }
+}
+
+void MainWindow::onWake() {
+    if (!m_options.wake->drain()) {
+        // The stick went away: its node is no longer watched; the next tick follows the next.
+        m_wakeNotifier.reset();
+        m_wakeFd = -1;
+    }
+    tick();
+}
+
 void MainWindow::scheduleFrame() {
-    // Most ticks change nothing that is shown: they end here, without drawing or allocating.
-    if (m_frameTimer.isActive() || m_form.revisions() == m_drawn) {
-        return;
+    const auto now = ViewSync::Clock::now();
+    if (const auto due = m_sync.frameDue(m_form.revisions(), now)) {
+        if (*due <= now) {
+            syncView();
+        } else {
+            m_frameTimer.start(std::chrono::ceil<std::chrono::milliseconds>(*due - now));
+        }
     }
-    const auto since = std::chrono::steady_clock::now() - m_lastFrame;
-    if (since >= m_frameInterval) {
-        syncView();
-        return;
-    }
-    m_frameTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_frameInterval - since));
 }
 
 void MainWindow::syncView() {
     m_frameTimer.stop();
-    const ViewRevisions now = m_form.revisions();
-    bool drew = false;
-    for (std::size_t a = 0; a < kViewAreaCount; ++a) {
-        if (m_everDrawn && now.count[a] == m_drawn.count[a]) {
-            continue;
-        }
-        const auto area = static_cast<ViewArea>(a);
-        // The marker and the zones are one picture.
-        if (area == ViewArea::Marker &&
-            now[ViewArea::ZoneLabels] != m_drawn[ViewArea::ZoneLabels]) {
-            continue;
-        }
+    for (ViewArea area : m_sync.take(m_form.revisions(), ViewSync::Clock::now())) {
         applyArea(area);
-        drew = true;
-    }
-    m_drawn = now;
-    m_everDrawn = true;
-    if (drew) {
-        ++m_frames;
-        m_lastFrame = std::chrono::steady_clock::now();
     }
 }
 
 void MainWindow::applyArea(ViewArea area) {
     switch (area) {
     case ViewArea::Marker:
-        m_map->showView(m_form.zoneMapView(), !m_everDrawn);
+        m_map->showView(m_form.zoneMapView(), false);
         return;
     case ViewArea::ZoneLabels:
         m_map->showView(m_form.zoneMapView(), true);
@@ -259,6 +306,9 @@ void MainWindow::applyArea(ViewArea area) {
         setWindowTitle(QString::fromStdString(m_form.caption()));
         applyWindowSize();
         break;
+    case ViewArea::Notices:
+        showNotices();
+        return;
     default:
         break;
     }
@@ -327,6 +377,7 @@ void MainWindow::userEdited(const QString& text) {
 }
 
 void MainWindow::afterUserEvent() {
+    followWake(); // the device id may have changed
     syncView();
 }
 
@@ -347,31 +398,85 @@ void MainWindow::applyWindowSize() {
     }
 }
 
-void MainWindow::setBackendStatus(const std::string& text) {
-    m_statusShown = !text.empty();
-    if (!m_statusShown) {
-        if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-            bar->hide();
-        }
-    } else {
-        auto* label = new QLabel(QString::fromStdString(text), statusBar());
-        // One line per language; the whole text, remedy included, in the tooltip and on
-        // standard error.
+void MainWindow::setBackendStatus(const std::string& line, const std::string& details) {
+    m_form.setBackendNotice(line, details);
+    syncView();
+}
+
+void MainWindow::showNotices() {
+    const std::vector<StatusLine> lines = m_form.statusLines();
+    const bool shown = !lines.empty();
+    if (shown && m_statusLines == nullptr) {
+        m_statusLines = new QWidget(statusBar());
+        m_statusLines->setObjectName(QStringLiteral("statusLines"));
+        auto* column = new QVBoxLayout(m_statusLines);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        statusBar()->setSizeGripEnabled(false);
+        statusBar()->addWidget(m_statusLines, 1);
+    }
+    while (m_statusLabels.size() < lines.size()) {
+        auto* label = new QLabel(m_statusLines);
+        label->setObjectName(QStringLiteral("statusLine%1").arg(m_statusLabels.size()));
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(false);
         label->setFont(font());
-        label->setToolTip(label->text());
-        statusBar()->setSizeGripEnabled(false);
-        statusBar()->addWidget(label, 1);
-        statusBar()->show();
+        label->installEventFilter(this);
+        m_statusLines->layout()->addWidget(label);
+        m_statusLabels.push_back(label);
     }
-    applyWindowSize();
+    for (std::size_t i = 0; i < m_statusLabels.size(); ++i) {
+        QLabel* label = m_statusLabels[i];
+        if (i >= lines.size()) {
+            label->hide();
+            continue;
+        }
+        label->setText(QString::fromStdString(lines[i].text));
+        // A line with more to say opens its details when clicked.
+        const bool more = !lines[i].details.empty();
+        label->setCursor(more ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QFont f = font();
+        f.setUnderline(more);
+        label->setFont(f);
+        label->show();
+    }
+    if (shown != m_statusShown) {
+        m_statusShown = shown;
+        if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            bar->setVisible(shown);
+        }
+        applyWindowSize();
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const auto at = std::find(m_statusLabels.begin(), m_statusLabels.end(), watched);
+        if (at != m_statusLabels.end()) {
+            m_form.showStatusDetails(static_cast<std::size_t>(at - m_statusLabels.begin()));
+            afterUserEvent();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (m_focusNextOnShow) {
+        m_focusNextOnShow = false;
+        QWidget* field = m_widgets[indexOf(ControlId::Text1)];
+        QWidget* next = field->nextInFocusChain();
+        while (next != field && ((next->focusPolicy() & Qt::TabFocus) == 0 || !next->isEnabled() ||
+                                 !next->isVisibleTo(this))) {
+            next = next->nextInFocusChain();
+        }
+        next->setFocus(Qt::TabFocusReason);
+    }
     if (const QScreen* s = screen(); s != nullptr && s->refreshRate() > 1.0) {
-        m_frameInterval =
-            std::chrono::milliseconds(static_cast<int>(std::ceil(1000.0 / s->refreshRate())));
+        m_sync.setFrameInterval(
+            std::chrono::milliseconds(static_cast<int>(std::ceil(1000.0 / s->refreshRate()))));
     }
     // The window system tells the frame's size only once the window is up.
     QTimer::singleShot(0, this, [this] { applyWindowSize(); });

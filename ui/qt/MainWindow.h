@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ui/Form2.h"
+#include "ui/ViewSync.h"
+#include "ui/WakeSource.h"
 #include "ui/qt/TickTimer.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -10,9 +13,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
+class QLabel;
+class QSocketNotifier;
 class QMenu;
 
 namespace trelvane {
@@ -20,32 +26,39 @@ namespace trelvane {
 class ZoneMapWidget;
 
 struct ShellOptions {
-    // Run after every tick, for instance to flush the key events the tick produced.
+    // Run after every tick (the latency bench notes when the tick ended).
     std::function<void()> afterTick;
+    // Runs a tick the moment the stick reports, besides Timer1's. May be null.
+    WakeSource* wake = nullptr;
 };
 
 // The main window drawn with Qt Widgets from the window model Form2: it builds the
 // controls and menus once from the model's layout, forwards the user's clicks, typing,
 // menu choices and the close, runs Timer1, and redraws the areas whose revision changed,
-// at most once per screen frame.
-class MainWindow final : public QMainWindow {
+// at most once per screen frame. A window that another client destroys closes the model and
+// ends the event loop.
+class MainWindow final : public QMainWindow, private QAbstractNativeEventFilter {
 public:
     explicit MainWindow(Form2& form, ShellOptions options = {}, QWidget* parent = nullptr);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
     ~MainWindow() override;
 
-    // Starts Timer1; false when it fell back to a QTimer.
-    bool startTicking();
+    // Starts Timer1; false when it fell back to a QTimer. Tests hold it still with a long
+    // period.
+    bool startTicking(
+        std::chrono::microseconds period = std::chrono::milliseconds(Form2::kTimerIntervalMs));
     void stopTicking();
     // One expiry of Timer1: the model's tick, the per-tick hook, and a frame if the view
     // changed.
     void tick();
     // Redraws now every area whose revision changed since the last drawing.
     void syncView();
-    // Shows why a backend cannot be used in a status line at the foot of the window, over
-    // the part of the client area that the design leaves below its controls; empty hides it.
-    void setBackendStatus(const std::string& text);
+    // Hands the model why a backend cannot be used: a short line and the whole text. The
+    // model's status lines are shown one under the other at the foot of the window, inside
+    // its outer height, and hidden while there are none; a click on a line with details
+    // opens them.
+    void setBackendStatus(const std::string& line, const std::string& details);
     // Sizes the window so that its outer height, frame and menu bar included, is the
     // model's window height.
     void applyWindowSize();
@@ -57,16 +70,23 @@ public:
     QAction* actionOf(CommandId id) const { return m_actions[indexOf(id)]; }
     std::uint64_t tickCount() const { return m_ticks; }
     // Drawings of changed areas so far.
-    std::uint64_t frameCount() const { return m_frames; }
-    std::chrono::milliseconds frameInterval() const { return m_frameInterval; }
+    std::uint64_t frameCount() const { return m_sync.frameCount(); }
+    std::chrono::milliseconds frameInterval() const { return m_sync.frameInterval(); }
     const TickTimer& tickTimer() const { return m_timer; }
+
+    // The labels of the status lines, in order; those past the lines shown are hidden.
+    const std::vector<QLabel*>& statusLabels() const { return m_statusLabels; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // QAbstractNativeEventFilter
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
     void buildControls();
     void buildMenu(QMenu* menu, const MenuItem& item);
     void buildTabOrder();
@@ -76,6 +96,12 @@ private:
     void afterUserEvent();
     void userClicked(ControlId id);
     void userEdited(const QString& text);
+    void showNotices();
+    // Watches the wake-up source that stands for the stick the device id reads now.
+    void followWake();
+    void onWake();
+    // The device-id rule's move of the focus to the next control.
+    void focusNext();
 
     Form2& m_form;
     ShellOptions m_options;
@@ -86,14 +112,15 @@ private:
     std::array<std::vector<ControlId>, kViewAreaCount> m_areaControls;
     TickTimer m_timer;
     QTimer m_frameTimer;
-    std::chrono::milliseconds m_frameInterval{17};
-    std::chrono::steady_clock::time_point m_lastFrame{};
-    ViewRevisions m_drawn;
-    bool m_everDrawn = false;
+    ViewSync m_sync;
     QMargins m_appliedFrame;
     bool m_statusShown = false;
+    QWidget* m_statusLines = nullptr;
+    std::vector<QLabel*> m_statusLabels;
+    bool m_focusNextOnShow = false;
+    int m_wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_wakeNotifier;
     std::uint64_t m_ticks = 0;
-    std::uint64_t m_frames = 0;
 };
 
 } // namespace trelvane

@@ -20,7 +20,6 @@ QString fromUtf8(std::string_view text) {
 
 MessageAnswer QtDialogs::messageBox(const std::string& text, MessageButtons buttons,
                                     MessageAnswer defaultButton) {
-    beforeOpen();
     QMessageBox box(m_parent);
     box.setWindowTitle(QString::fromUtf8(kMessageBoxTitle));
     box.setIcon(QMessageBox::NoIcon);
@@ -82,7 +81,6 @@ std::string QtDialogs::saveFile(const std::string& filter, const std::string& de
 
 QString QtDialogs::fileDialog(const std::string& filter, bool save,
                               const std::string& defaultExtension, const QString& chosen) {
-    beforeOpen();
     QFileDialog dialog(m_parent, QString(), m_folder);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -19,10 +19,6 @@ public:
     explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
     // The window the dialogs belong to; none during start-up, before it is shown.
     void setParent(QWidget* parent) { m_parent = parent; }
-    // Run before a box or dialog opens: sends the key events still queued, so that they go
-    // to the window that has the focus now and not into the box (a Tab would move its
-    // focus, and Enter would then answer the other button).
-    void setBeforeOpen(std::function<void()> beforeOpen) { m_beforeOpen = std::move(beforeOpen); }
 
     // A box closed without a button (the program quitting) answers OK or No.
     MessageAnswer messageBox(const std::string& text, MessageButtons buttons,
@@ -41,14 +37,7 @@ private:
     QString fileDialog(const std::string& filter, bool save,
                        const std::string& defaultExtension = {}, const QString& chosen = {});
 
-    void beforeOpen() const {
-        if (m_beforeOpen) {
-            m_beforeOpen();
-        }
-    }
-
     QPointer<QWidget> m_parent;
-    std::function<void()> m_beforeOpen;
     QString m_folder;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/win32/MainWindow.h"
 
+#include "platform/windows/WinKeyInjector.h"
 #include "ui/ShellText.h"
 #include "ui/win32/WideText.h"
 #include "ui/win32/ZoneMapControl.h"
@@ -44,7 +45,7 @@ unsigned dpiOf(HWND hwnd) {
 }
 
 // The system's message font, in the design's size at `dpi`.
-HFONT createFont(unsigned dpi) {
+HFONT createFont(unsigned dpi, bool underlined = false) {
     using SystemParametersInfoForDpiFunction = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
     static const auto forDpi =
         user32Function<SystemParametersInfoForDpiFunction>("SystemParametersInfoForDpi");
@@ -62,6 +63,7 @@ HFONT createFont(unsigned dpi) {
     }
     font.lfHeight = -MulDiv(kDesignPointSize, static_cast<int>(dpi), 72);
     font.lfWidth = 0;
+    font.lfUnderline = underlined ? TRUE : FALSE;
     return CreateFontIndirectW(&font);
 }
 
@@ -167,6 +169,29 @@ int tabKeyOf(ControlId id) {
     return INT_MAX;
 }
 
+// A key event of this program's own output. No control of the window acts on one: the gear
+// key would type into the focused field. The key still goes out to the system.
+bool isOwnKey(const MSG& msg) {
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return static_cast<std::uintptr_t>(GetMessageExtraInfo()) == WinKeyInjector::kInjectedTag;
+    default:
+        return false;
+    }
+}
+
+// The loops that the system runs for the window (message boxes, file dialogs, menus, moving)
+// pass each message through the thread's message filter first: our own keys end there.
+LRESULT CALLBACK ownKeyFilter(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && isOwnKey(*reinterpret_cast<const MSG*>(lParam))) {
+        return TRUE;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 } // namespace
 
 MainWindow::MainWindow(Form2& form) : m_form(form) {
@@ -198,9 +223,15 @@ MainWindow::MainWindow(Form2& form) : m_form(form) {
     relayout();
     syncView();
     measureFrameInterval();
+    m_keyFilter = SetWindowsHookExW(WH_MSGFILTER, &ownKeyFilter, nullptr, GetCurrentThreadId());
+    m_form.setFocusNextHandler([this] { focusNext(); });
 }
 
 MainWindow::~MainWindow() {
+    m_form.setFocusNextHandler({});
+    if (m_keyFilter != nullptr) {
+        UnhookWindowsHookEx(m_keyFilter);
+    }
     if (m_hwnd != nullptr) {
         DestroyWindow(m_hwnd);
     }
@@ -211,8 +242,10 @@ MainWindow::~MainWindow() {
             brush = nullptr;
         }
     }
-    if (m_font != nullptr) {
-        DeleteObject(m_font);
+    for (HFONT font : {m_font, m_linkFont}) {
+        if (font != nullptr) {
+            DeleteObject(font);
+        }
     }
 }
 
@@ -238,7 +271,10 @@ void MainWindow::buildMenu(HMENU menu, const MenuItem& item) {
 
 void MainWindow::makeFont() {
     HFONT old = m_font;
+    HFONT oldLink = m_linkFont;
     m_font = createFont(m_dpi);
+    // A status line that opens its details is underlined, as a link.
+    m_linkFont = createFont(m_dpi, true);
     for (HWND w : m_controls) {
         if (w != nullptr) {
             SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
@@ -250,8 +286,22 @@ void MainWindow::makeFont() {
     if (m_map) {
         m_map->setFont(m_font);
     }
-    if (old != nullptr) {
-        DeleteObject(old);
+    for (const ShownStatusLine& line : m_statusLines) {
+        SendMessageW(line.hwnd, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(line.details ? m_linkFont : m_font), FALSE);
+    }
+    // A status line is one line of the font with a little room above and below.
+    HDC dc = GetDC(m_hwnd);
+    HGDIOBJ previous = SelectObject(dc, m_font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(m_hwnd, dc);
+    m_statusLineHeight = metrics.tmHeight + MulDiv(4, static_cast<int>(m_dpi), 96);
+    for (HFONT font : {old, oldLink}) {
+        if (font != nullptr) {
+            DeleteObject(font);
+        }
     }
 }
 
@@ -360,7 +410,50 @@ void MainWindow::show(int showCommand) {
     ShowWindow(m_hwnd, showCommand);
     UpdateWindow(m_hwnd);
     measureFrameInterval();
-    focusFirstControl();
+    if (m_focusNextOnShow) {
+        // The device-id rule ran during start-up: the control after the field takes the focus.
+        m_focusNextOnShow = false;
+        moveFocusAfter(m_controls[indexOf(ControlId::Text1)]);
+    } else {
+        focusFirstControl();
+    }
+}
+
+void MainWindow::focusNext() {
+    if (m_hwnd == nullptr) {
+        return;
+    }
+    // Before the window is shown nothing in it has the focus yet.
+    if (!IsWindowVisible(m_hwnd)) {
+        m_focusNextOnShow = true;
+        return;
+    }
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(m_hwnd, focus)) {
+        moveFocusAfter(focus);
+    } else if (m_lastFocus != nullptr && IsWindow(m_lastFocus) && IsChild(m_hwnd, m_lastFocus)) {
+        // Another program is active: the move shows when the user comes back.
+        if (HWND next = GetNextDlgTabItem(m_hwnd, m_lastFocus, FALSE); next != nullptr) {
+            m_lastFocus = next;
+        }
+    }
+}
+
+// Where Tab would take the focus from `from`: the next tab stop that is shown and enabled;
+// an edit box that takes it has its text selected, as Tab leaves it.
+void MainWindow::moveFocusAfter(HWND from) {
+    HWND next = GetNextDlgTabItem(m_hwnd, from, FALSE);
+    if (next == nullptr) {
+        return;
+    }
+    // An option button that takes the focus tells its parent it was clicked: the move
+    // changes no setting.
+    m_movingFocus = true;
+    SetFocus(next);
+    m_movingFocus = false;
+    if ((SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        SendMessageW(next, EM_SETSEL, 0, -1);
+    }
 }
 
 void MainWindow::focusFirstControl() {
@@ -416,7 +509,8 @@ int MainWindow::run(std::optional<std::chrono::milliseconds> limit) {
                 exitCode = static_cast<int>(msg.wParam);
                 break;
             }
-            if (m_hwnd == nullptr || !IsDialogMessageW(m_hwnd, &msg)) {
+            // A key of our own output is dropped before TranslateMessage: no character either.
+            if (!isOwnKey(msg) && (m_hwnd == nullptr || !IsDialogMessageW(m_hwnd, &msg))) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
@@ -446,16 +540,14 @@ void MainWindow::tick() {
 }
 
 void MainWindow::scheduleFrame() {
-    // Most ticks change nothing that is shown: they end here, without drawing or allocating.
-    if (m_frameDue || m_form.revisions() == m_drawn) {
-        return;
-    }
     const Clock::time_point now = Clock::now();
-    if (now - m_lastFrame >= m_frameInterval) {
-        syncView();
-        return;
+    if (const auto due = m_sync.frameDue(m_form.revisions(), now)) {
+        if (*due <= now) {
+            syncView();
+        } else {
+            m_frameDue = *due;
+        }
     }
-    m_frameDue = m_lastFrame + m_frameInterval;
 }
 
 void MainWindow::syncView() {
@@ -463,26 +555,8 @@ void MainWindow::syncView() {
     if (m_closed || m_hwnd == nullptr) {
         return;
     }
-    const ViewRevisions now = m_form.revisions();
-    bool drew = false;
-    for (std::size_t a = 0; a < kViewAreaCount; ++a) {
-        if (m_everDrawn && now.count[a] == m_drawn.count[a]) {
-            continue;
-        }
-        const auto area = static_cast<ViewArea>(a);
-        // The marker and the zones are one picture.
-        if (area == ViewArea::Marker &&
-            (!m_everDrawn || now[ViewArea::ZoneLabels] != m_drawn[ViewArea::ZoneLabels])) {
-            continue;
-        }
+    for (ViewArea area : m_sync.take(m_form.revisions(), Clock::now())) {
         applyArea(area);
-        drew = true;
-    }
-    m_drawn = now;
-    m_everDrawn = true;
-    if (drew) {
-        ++m_frames;
-        m_lastFrame = Clock::now();
     }
 }
 
@@ -497,6 +571,9 @@ void MainWindow::applyArea(ViewArea area) {
     case ViewArea::Window:
         SetWindowTextW(m_hwnd, wide(m_form.caption()).c_str());
         applyWindowSize();
+        break;
+    case ViewArea::Notices:
+        showStatusLines();
         break;
     default:
         break;
@@ -596,19 +673,76 @@ void MainWindow::applyWindowSize() {
     }
 }
 
+void MainWindow::showStatusLines() {
+    const std::vector<StatusLine> lines = m_form.statusLines();
+    while (m_statusLines.size() > lines.size()) {
+        DestroyWindow(m_statusLines.back().hwnd);
+        m_statusLines.pop_back();
+    }
+    while (m_statusLines.size() < lines.size()) {
+        const auto id =
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(statusLineIdOf(m_statusLines.size())));
+        // One line each, cut with an ellipsis rather than wrapped; clicks reach the window.
+        HWND w = CreateWindowExW(0, L"STATIC", L"",
+                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_LEFTNOWORDWRAP |
+                                     SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY | SS_ENDELLIPSIS,
+                                 0, 0, 0, 0, m_hwnd, id, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+        m_statusLines.push_back(ShownStatusLine{w, {}, false});
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ShownStatusLine& shown = m_statusLines[i];
+        std::wstring text = wide(lines[i].text);
+        const bool details = !lines[i].details.empty();
+        if (text != shown.text) {
+            SetWindowTextW(shown.hwnd, text.c_str());
+            shown.text = std::move(text);
+        }
+        if (details != shown.details) {
+            shown.details = details;
+            SendMessageW(shown.hwnd, WM_SETFONT,
+                         reinterpret_cast<WPARAM>(details ? m_linkFont : m_font), TRUE);
+        }
+    }
+    placeStatusLines();
+}
+
+// The status lines lie at the foot of the client area, over whatever part of the design is
+// there; the window keeps the outer height the model gives it.
+void MainWindow::placeStatusLines() {
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    const int margin = pixels(120, m_dpi);
+    int top = client.bottom - static_cast<int>(m_statusLines.size()) * m_statusLineHeight;
+    for (const ShownStatusLine& line : m_statusLines) {
+        SetWindowPos(line.hwnd, HWND_TOP, margin, top, client.right - 2 * margin,
+                     m_statusLineHeight, SWP_NOACTIVATE);
+        top += m_statusLineHeight;
+    }
+}
+
+std::optional<std::size_t> MainWindow::statusLineIndexOf(HWND w) const {
+    for (std::size_t i = 0; i < m_statusLines.size(); ++i) {
+        if (m_statusLines[i].hwnd == w) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 void MainWindow::measureFrameInterval() {
     HMONITOR monitor = MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTONEAREST);
     MONITORINFOEXW info{};
     info.cbSize = sizeof info;
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
-    m_frameInterval = std::chrono::milliseconds(16);
+    m_sync.setFrameInterval(std::chrono::milliseconds(16));
     if (monitor != nullptr && GetMonitorInfoW(monitor, &info) &&
         EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode) &&
         mode.dmDisplayFrequency > 1) {
         // 0 and 1 stand for the hardware's default rate.
-        m_frameInterval = std::chrono::milliseconds((1000 + mode.dmDisplayFrequency - 1) /
-                                                    mode.dmDisplayFrequency);
+        m_sync.setFrameInterval(std::chrono::milliseconds((1000 + mode.dmDisplayFrequency - 1) /
+                                                          mode.dmDisplayFrequency));
     }
 }
 
@@ -641,6 +775,13 @@ void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
         }
         return;
     }
+    if (const auto line = statusLineIndexOf(reinterpret_cast<HWND>(lParam))) {
+        if (code == STN_CLICKED && m_statusLines[*line].details) {
+            m_form.showStatusDetails(*line);
+            syncView();
+        }
+        return;
+    }
     const int control = id - kFirstControlId;
     if (control < 0 || control >= static_cast<int>(kControlCount)) {
         return;
@@ -651,7 +792,7 @@ void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
         if (!m_settingText) {
             userEdited();
         }
-    } else if (isButton(kind) && code == BN_CLICKED) {
+    } else if (isButton(kind) && code == BN_CLICKED && !m_movingFocus) {
         userClicked(controlId);
     }
 }
@@ -779,6 +920,16 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_SYSCOLORCHANGE:
         InvalidateRect(m_hwnd, nullptr, TRUE);
+        break;
+    case WM_SIZE:
+        placeStatusLines();
+        break;
+    case WM_SETCURSOR:
+        if (const auto line = statusLineIndexOf(reinterpret_cast<HWND>(wParam));
+            line && m_statusLines[*line].details && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
         break;
     case WM_CLOSE:
         closeWindow();

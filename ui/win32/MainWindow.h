@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Form2.h"
+#include "ui/ViewSync.h"
 #include "ui/win32/Geometry.h"
 #include "ui/win32/TickTimer.h"
 
@@ -41,6 +42,11 @@ public:
     // The control id and the menu command id the window gives them in WM_COMMAND.
     static int controlIdOf(ControlId id) { return kFirstControlId + static_cast<int>(id); }
     static int commandIdOf(CommandId id) { return kFirstCommandId + static_cast<int>(id); }
+    // The control id of the model's status line at `index` (a static control at the foot of
+    // the window; a click on one with details opens them).
+    static int statusLineIdOf(std::size_t index) {
+        return kFirstStatusLineId + static_cast<int>(index);
+    }
     unsigned dpi() const { return m_dpi; }
 
     // Shows the window as the program was asked to (nCmdShow).
@@ -56,12 +62,13 @@ public:
     void syncView();
 
     std::uint64_t tickCount() const { return m_ticks; }
-    std::uint64_t frameCount() const { return m_frames; }
-    std::chrono::milliseconds frameInterval() const { return m_frameInterval; }
+    std::uint64_t frameCount() const { return m_sync.frameCount(); }
+    std::chrono::milliseconds frameInterval() const { return m_sync.frameInterval(); }
     bool highResolutionTimer() const { return m_timer.highResolution(); }
 
 private:
     static constexpr int kFirstControlId = 100;
+    static constexpr int kFirstStatusLineId = 900;
     static constexpr int kFirstCommandId = 1000;
     static constexpr UINT_PTR kModalTickTimer = 1;
 
@@ -85,6 +92,10 @@ private:
     void applyArea(ViewArea area);
     void applyControl(ControlId id);
     void applyWindowSize();
+    void showStatusLines();
+    void placeStatusLines();
+    // The status line `w` is, if it is one.
+    std::optional<std::size_t> statusLineIndexOf(HWND w) const;
     void relayout();
     void scheduleFrame();
     void onCommand(WPARAM wParam, LPARAM lParam);
@@ -95,12 +106,16 @@ private:
     void releaseKeys();
     void measureFrameInterval();
     void focusFirstControl();
+    // The device-id rule's move of the focus to the next control.
+    void focusNext();
+    void moveFocusAfter(HWND from);
 
     Form2& m_form;
     std::function<void()> m_afterTick;
     HWND m_hwnd = nullptr;
     HMENU m_menu = nullptr;
     HFONT m_font = nullptr;
+    HFONT m_linkFont = nullptr;
     unsigned m_dpi = 96;
     std::unique_ptr<ZoneMapControl> m_map;
     std::array<HWND, kControlCount> m_controls{};
@@ -108,19 +123,26 @@ private:
     std::array<Applied, kControlCount> m_applied{};
     std::array<std::vector<ControlId>, kViewAreaCount> m_areaControls;
     std::array<HBRUSH, kControlCount> m_brushes{};
+    // The model's status lines as shown, bottom one last.
+    struct ShownStatusLine {
+        HWND hwnd = nullptr;
+        std::wstring text;
+        bool details = false;
+    };
+    std::vector<ShownStatusLine> m_statusLines;
+    int m_statusLineHeight = 16;
     TickTimer m_timer;
-    ViewRevisions m_drawn;
-    bool m_everDrawn = false;
-    std::chrono::milliseconds m_frameInterval{16};
-    std::chrono::steady_clock::time_point m_lastFrame{};
+    ViewSync m_sync;
     std::optional<std::chrono::steady_clock::time_point> m_frameDue;
     bool m_settingText = false;
     bool m_running = false;
     bool m_closed = false;
     int m_modalLoops = 0;
     HWND m_lastFocus = nullptr;
+    bool m_focusNextOnShow = false;
+    bool m_movingFocus = false;
+    HHOOK m_keyFilter = nullptr;
     std::uint64_t m_ticks = 0;
-    std::uint64_t m_frames = 0;
 };
 
 } // namespace trelvane::win32

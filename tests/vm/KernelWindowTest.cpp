@@ -1,0 +1,380 @@
+// The release program `trelvane` end to end on a real kernel: its window under Xvfb, a
+// joystick made with uinput, and its keys read with evdev from "Trelvane virtual keyboard".
+// Each run starts the program on a folder with the profile and key file of tests/data
+// (device id 0, press and hold, DirectX mode: gear 3 sends scan code 8, KEY_7). The program
+// is preloaded with HoldUinput, so that the reader is open before its first key and reads
+// its last keys before the device goes. Runs as root inside the virtual machine, under
+// with-xvfb.sh.
+#include "platform/linux/UinputKeyInjector.h"
+#include "tests/vm/InputDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Xlib last: its macros (None, Bool, Status) would replace names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace trelvane {
+namespace {
+
+using vm::EvdevReader;
+using vm::KeyEvent;
+using vm::Milliseconds;
+namespace fs = std::filesystem;
+
+// Emulated, the window takes about a minute to show.
+constexpr Milliseconds kStart{240000};
+constexpr Milliseconds kKey{60000};
+// How long the stick rests in each place on the way into a gear, so that the window's
+// timer reads it there however slowly the emulated machine runs.
+constexpr Milliseconds kDwell{2500};
+constexpr const char* kTitle = "Trelvane beta1";
+
+struct Place {
+    int x, y;
+};
+constexpr Place kNeutral{32767, 32767};
+constexpr Place kGap{32767, 20000};
+constexpr Place kGear3{30000, 2000};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string describe(const std::vector<KeyEvent>& events) {
+    std::ostringstream os;
+    for (const KeyEvent& e : events) {
+        if (e.key != EvdevReader::kSync) {
+            os << '[' << e << "] ";
+        }
+    }
+    return os.str();
+}
+
+bool hasKey(const std::vector<KeyEvent>& events, std::uint16_t key) {
+    for (const KeyEvent& e : events) {
+        if (e.key == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The X server of with-xvfb.sh, to find the program's window and close it as a window
+// manager does.
+class XServer {
+public:
+    XServer() : m_display(XOpenDisplay(nullptr)) {}
+    ~XServer() {
+        if (m_display != nullptr) {
+            XCloseDisplay(m_display);
+        }
+    }
+    bool ok() const { return m_display != nullptr; }
+
+    // A mapped top-level window of this name, or 0.
+    Window find(const char* name) {
+        Window root = DefaultRootWindow(m_display);
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(m_display, root, &root, &parent, &children, &count) == 0) {
+            return 0;
+        }
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            char* title = nullptr;
+            XWindowAttributes attributes;
+            if (XFetchName(m_display, children[i], &title) != 0 && title != nullptr) {
+                if (std::string(title) == name &&
+                    XGetWindowAttributes(m_display, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable) {
+                    found = children[i];
+                }
+                XFree(title);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    // WM_PROTOCOLS with WM_DELETE_WINDOW, as a window manager sends when the user closes.
+    bool close(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        const int sent = XSendEvent(m_display, window, False, NoEventMask, &event);
+        XSync(m_display, False);
+        return sent != 0;
+    }
+
+private:
+    Display* m_display;
+};
+
+// One run of the program with its stick, its folder and its virtual keyboard's reader.
+class ProgramRun {
+public:
+    ProgramRun() : m_stick("Trelvane test stick", -32768, 32767) {}
+    ~ProgramRun() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        for (int fd : {m_goWrite, m_momentRead}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+
+    // Starts the program and waits for its virtual keyboard and its window.
+    void start() {
+        ASSERT_TRUE(m_stick.plugged()) << m_stick.error();
+        move(kNeutral);
+        ASSERT_TRUE(vm::eventDevicesNamed(UinputKeyInjector::kDeviceName).empty())
+            << "a virtual keyboard is left over";
+        char folder[] = "/tmp/trelvane-vm-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        const fs::path data = TRELVANE_TEST_DATA_DIR;
+        fs::copy_file(data / "default.cfg", m_folder / "default.cfg");
+        fs::copy_file(data / "key.cfg", m_folder / "key.cfg");
+
+        int go[2];
+        int moment[2];
+        ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(moment, O_CLOEXEC), 0);
+        m_goWrite = go[1];
+        m_momentRead = moment[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (m_folder / "out.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (m_folder / "err.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, go[0], 20);
+        posix_spawn_file_actions_adddup2(&actions, moment[1], 21);
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            env.emplace_back(*e);
+        }
+        env.emplace_back("LD_PRELOAD=" TRELVANE_HOLD_UINPUT);
+        env.emplace_back("TRELVANE_VM_HOLD_FDS=20,21");
+        env.emplace_back("QT_QPA_PLATFORM=xcb");
+        std::vector<char*> envp;
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = TRELVANE_PROGRAM;
+        std::string option = "--folder";
+        std::string where = m_folder.string();
+        char* argv[] = {program.data(), option.data(), where.data(), nullptr};
+        const int spawned =
+            posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(go[0]);
+        close(moment[1]);
+        ASSERT_EQ(spawned, 0) << program;
+
+        ASSERT_EQ(waitForMoment(kStart), 'c') << "the program made no virtual keyboard" << logs();
+        const std::string node =
+            vm::waitForEventDevice(UinputKeyInjector::kDeviceName, Milliseconds(10000));
+        ASSERT_FALSE(node.empty());
+        m_keys = std::make_unique<EvdevReader>(node);
+        ASSERT_TRUE(m_keys->isOpen());
+        letGo();
+
+        XServer x;
+        ASSERT_TRUE(x.ok()) << "no X server at $DISPLAY";
+        ASSERT_TRUE(vm::waitFor([&] { return x.find(kTitle) != 0 || !running(); }, kStart));
+        ASSERT_TRUE(running()) << "the program ended" << logs();
+        ASSERT_NE(x.find(kTitle), 0u) << "no window named " << kTitle << logs();
+        // The window's timer runs from here on.
+        std::this_thread::sleep_for(kDwell);
+    }
+
+    // Moves the stick to a place on the 0 to 65535 scale.
+    void move(Place p) { m_stick.move(p.x - 32768, p.y - 32768); }
+    void rest(Place p) {
+        move(p);
+        std::this_thread::sleep_for(kDwell);
+    }
+    // Neutral, the gap, gear 3: key 7 goes down, and no other key from the gap on.
+    void shiftIntoGear3() {
+        rest(kNeutral);
+        m_keys->read(1000, Milliseconds(0));
+        rest(kGap);
+        move(kGear3);
+        ASSERT_TRUE(m_keys->waitFor({KEY_7, 1}, kKey))
+            << "no KEY_7 down in gear 3; read: " << describe(m_keys->skipped()) << logs();
+        EXPECT_EQ(describe(m_keys->skipped()), "") << "keys in the gap or before KEY_7";
+    }
+
+    EvdevReader& keys() { return *m_keys; }
+    vm::UinputStick& stick() { return m_stick; }
+    pid_t pid() const { return m_pid; }
+
+    bool running() {
+        if (m_pid <= 0) {
+            return false;
+        }
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = status;
+            m_pid = -1;
+            return false;
+        }
+        return true;
+    }
+    // Waits for the program to end; its wait status, or -1 when it did not end in time.
+    int waitForExit(Milliseconds timeout) {
+        vm::waitFor([&] { return !running(); }, timeout);
+        return m_pid > 0 ? -1 : m_status;
+    }
+
+    // The moment HoldUinput announces ('c' or 'd'), or 0 when none came in time.
+    char waitForMoment(Milliseconds timeout) {
+        pollfd p{m_momentRead, POLLIN, 0};
+        char moment = 0;
+        if (poll(&p, 1, static_cast<int>(timeout.count())) == 1 &&
+            read(m_momentRead, &moment, 1) == 1) {
+            return moment;
+        }
+        return 0;
+    }
+    void letGo() {
+        const char go = 'g';
+        (void)!write(m_goWrite, &go, 1);
+    }
+
+    std::string logs() const {
+        return "\nstandard error of the program:\n" + readFile(m_folder / "err.log");
+    }
+
+private:
+    vm::UinputStick m_stick;
+    fs::path m_folder;
+    pid_t m_pid = -1;
+    int m_status = 0;
+    int m_goWrite = -1;
+    int m_momentRead = -1;
+    std::unique_ptr<EvdevReader> m_keys;
+};
+
+// One program run for the tests of this suite, in their order: start-up, shifting,
+// unplugging the stick, closing the window.
+class KernelWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_run = new ProgramRun(); }
+    static void TearDownTestSuite() {
+        delete s_run;
+        s_run = nullptr;
+    }
+    void SetUp() override {
+        if (!s_started) {
+            s_started = true;
+            s_run->start();
+        }
+        ASSERT_TRUE(s_run->running()) << "the program is not running" << s_run->logs();
+    }
+    static ProgramRun* s_run;
+    static bool s_started;
+};
+ProgramRun* KernelWindowTest::s_run = nullptr;
+bool KernelWindowTest::s_started = false;
+
+TEST_F(KernelWindowTest, StartingSendsNoTab) {
+    const auto early = s_run->keys().read(1000, Milliseconds(500));
+    EXPECT_FALSE(hasKey(s_run->keys().history(), KEY_TAB))
+        << "keys at start-up: " << describe(s_run->keys().history());
+    EXPECT_TRUE(s_run->keys().keysDownNow().empty());
+}
+
+TEST_F(KernelWindowTest, Gear3PressesKey7AndNeutralReleasesIt) {
+    ASSERT_NO_FATAL_FAILURE(s_run->shiftIntoGear3());
+    EXPECT_EQ(s_run->keys().keysDownNow(), std::vector<std::uint16_t>{KEY_7});
+    s_run->rest(kGap);
+    s_run->move(kNeutral);
+    EXPECT_TRUE(s_run->keys().waitFor({KEY_7, 0}, kKey)) << "KEY_7 stayed down in neutral";
+    EXPECT_EQ(describe(s_run->keys().skipped()), "") << "other keys on the way back";
+    EXPECT_TRUE(s_run->keys().keysDownNow().empty());
+}
+
+TEST_F(KernelWindowTest, UnpluggingTheStickInGearReleasesTheKey) {
+    ASSERT_NO_FATAL_FAILURE(s_run->shiftIntoGear3());
+    s_run->stick().unplug();
+    EXPECT_TRUE(s_run->keys().waitFor({KEY_7, 0}, kKey)) << "KEY_7 stayed down after unplugging";
+    EXPECT_TRUE(s_run->keys().keysDownNow().empty());
+    // The stick comes back in neutral for the next test.
+    s_run->move(kNeutral);
+    ASSERT_TRUE(s_run->stick().plug()) << s_run->stick().error();
+}
+
+TEST_F(KernelWindowTest, ClosingTheWindowInGearReleasesTheKey) {
+    ASSERT_NO_FATAL_FAILURE(s_run->shiftIntoGear3());
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    const Window window = x.find(kTitle);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(x.close(window));
+    // HoldUinput stops the program before the device goes: what the reader has by then is
+    // all that will come.
+    EXPECT_EQ(s_run->waitForMoment(kKey), 'd') << "the virtual keyboard was not destroyed";
+    s_run->keys().read(1000, Milliseconds(500));
+    const auto down = s_run->keys().keysDownNow();
+    s_run->letGo();
+    EXPECT_TRUE(down.empty()) << "down when the device goes: " << down.size() << " keys";
+    EXPECT_TRUE(s_run->keys().downAsRead().empty())
+        << "KEY_7 went down and never up: " << describe(s_run->keys().history());
+    const int status = s_run->waitForExit(kKey);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_TRUE(vm::waitUntilNoEventDevice(UinputKeyInjector::kDeviceName, kKey));
+}
+
+TEST(KernelWindowKillTest, SigkillInGearLeavesNoKeyDown) {
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    ASSERT_NO_FATAL_FAILURE(run.shiftIntoGear3());
+    ASSERT_EQ(kill(run.pid(), SIGKILL), 0);
+    const int status = run.waitForExit(kKey);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "wait status " << status;
+    // The kernel removes the device with the process and releases its keys for every
+    // handler that stays; an evdev reader is told the device has gone.
+    EXPECT_TRUE(run.keys().waitUntilGone(kKey)) << "the virtual keyboard outlived the program";
+    EXPECT_TRUE(vm::waitUntilNoEventDevice(UinputKeyInjector::kDeviceName, kKey))
+        << "a virtual keyboard is left behind";
+}
+
+} // namespace
+} // namespace trelvane
