@@ -31,8 +31,8 @@ constexpr const char* kKeyboard = UinputKeyInjector::kDeviceName;
 constexpr Milliseconds kDeviceTimeout{20000};
 
 // Keys that the system itself acts on (logind: power, reboot, suspend, hibernate; the
-// kernel's rfkill handler: the radio keys): a game never needs them, and a key file must
-// not be able to switch the computer off.
+// kernel's rfkill handler: the radio keys; the desktop: the Windows keys): a game never
+// needs them, and a key file must not be able to switch the computer off.
 const std::set<std::uint16_t> kSystemKeys = {
     KEY_POWER, KEY_POWER2,    KEY_SLEEP, KEY_SUSPEND, KEY_WAKEUP,   KEY_RESTART,   KEY_RFKILL,
     KEY_WLAN,  KEY_BLUETOOTH, KEY_UWB,   KEY_WWAN,    KEY_LEFTMETA, KEY_RIGHTMETA,
