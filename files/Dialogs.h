@@ -12,6 +12,9 @@ inline constexpr const char* kMessageBoxTitle = "Trelvane";
 
 // The filter of every settings-file dialog: "(*.cfg)" first, then "(*.*)".
 inline constexpr const char* kSettingsFileFilter = "(*.cfg)|*.cfg|(*.*)|*.*";
+// What the save dialog adds to a name typed without an extension, so that the open dialog's
+// first filter lists the file.
+inline constexpr const char* kSettingsFileExtension = "cfg";
 
 // The window's modal dialogs. Texts are UTF-8.
 class Dialogs {
@@ -24,8 +27,10 @@ public:
     virtual void setOpenDialogFolder(const std::string& folder) { (void)folder; }
     // The open dialog, in the folder set at start-up; the path picked, empty when cancelled.
     virtual std::string openFile(const std::string& filter) = 0;
-    // The save dialog, which asks before replacing a file; no default extension.
-    virtual std::string saveFile(const std::string& filter) = 0;
+    // The save dialog. A name typed without an extension gets "." and `defaultExtension`
+    // (none when empty); the dialog asks before replacing a file of the name it returns.
+    virtual std::string saveFile(const std::string& filter,
+                                 const std::string& defaultExtension) = 0;
 };
 
 } // namespace trelvane

@@ -10,10 +10,18 @@ namespace trelvane {
 // The largest file readAll reads; settings files are a few kilobytes.
 inline constexpr std::uint64_t kMaxReadBytes = 1024 * 1024;
 
+// Reasons the file layers give in their own words; the messages add them in Chinese.
+inline constexpr const char* kFolderReason = "It is a folder, not a file.";
+inline constexpr const char* kLinkLoopReason = "Too many levels of symbolic links.";
+inline constexpr const char* kNotRegularReason = "It is not a regular file.";
+
 // Files on disk. Paths are UTF-8.
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
+    // Whether anything stands at the path, links followed: false only when nothing does (no
+    // such name, or a link that leads nowhere). What stands there may still be no file that
+    // can be read (a folder, a loop of links): readAll says why.
     virtual bool exists(const std::string& path) const = 0;
     // The whole file as bytes; nothing and a reason in `error` when it cannot be read. Only
     // a regular file of at most kMaxReadBytes is read.

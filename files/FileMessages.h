@@ -12,6 +12,8 @@ namespace trelvane {
 std::string readErrorText(const std::string& path, const std::string& reason);
 // The message shown when a settings file cannot be written; the old file, if any, stays.
 std::string writeErrorText(const std::string& path, const std::string& reason);
+// The message shown when default.cfg or key.cfg (`name`) is asked for and not there.
+std::string notFoundText(const std::string& name, const std::string& path);
 
 // Replaces the file at `path` with `bytes` in one step; on failure shows the write error
 // and returns false.

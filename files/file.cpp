@@ -5,6 +5,7 @@
 #include "files/FileMessages.h"
 
 #include <array>
+#include <utility>
 
 namespace trelvane {
 
@@ -15,6 +16,22 @@ constexpr std::size_t kKeyLength = 5;
 constexpr std::size_t kShortestLine = kKeyLength + 2;
 
 const char* const kOptionsUpdatedText = "Interface options updated.\r界面选项已更新。";
+
+// The reasons the file layers give in their own words, in Chinese, after the path: "：" and
+// the reason; a reason from the system, in English only, gives "，".
+std::string chineseReason(const std::string& reason) {
+    static constexpr std::pair<const char*, const char*> kReasons[] = {
+        {kFolderReason, "它是文件夹，不是文件。"},
+        {kLinkLoopReason, "符号链接层数过多。"},
+        {kNotRegularReason, "它不是普通文件。"},
+    };
+    for (const auto& [english, chinese] : kReasons) {
+        if (reason == english) {
+            return std::string("：") + chinese;
+        }
+    }
+    return "，";
+}
 
 std::string fileNameOf(SettingsFileKind kind) {
     return kind == SettingsFileKind::Profile ? "default.cfg" : "key.cfg";
@@ -84,6 +101,103 @@ std::string codeText(std::uint32_t value) {
     return digits;
 }
 
+// The options a profile states: the five on/off and press-mode keys, those that fire the
+// interlocks first.
+enum class ProfileOption { LfsMode, AutoCentre, ReverseGear, PressMode, NeutralKey, Count };
+
+std::optional<ProfileOption> profileOption(std::string_view key) {
+    if (key == "LFSVK") {
+        return ProfileOption::LfsMode;
+    }
+    if (key == "AUTOC") {
+        return ProfileOption::AutoCentre;
+    }
+    if (key == "RGEAR") {
+        return ProfileOption::ReverseGear;
+    }
+    if (key == "PRSHD") {
+        return ProfileOption::PressMode;
+    }
+    if (key == "NGEAR") {
+        return ProfileOption::NeutralKey;
+    }
+    return std::nullopt;
+}
+
+void setOption(Shifter& shifter, ProfileOption option, bool on) {
+    switch (option) {
+    case ProfileOption::LfsMode:
+        shifter.setLfsMode(on);
+        break;
+    case ProfileOption::AutoCentre:
+        shifter.setAutoCentre(on);
+        break;
+    case ProfileOption::ReverseGear:
+        shifter.setReverseGear(on);
+        break;
+    case ProfileOption::PressMode:
+        shifter.setPressMode(on ? PressMode::PressAndHold : PressMode::PressThenRelease);
+        break;
+    case ProfileOption::NeutralKey:
+        shifter.setNeutralKey(on);
+        break;
+    case ProfileOption::Count:
+        break;
+    }
+}
+
+// Applies one profile line; the option it stated and the value, if it stated one.
+std::optional<std::pair<ProfileOption, bool>> applyProfileLineStating(SettingsContext& ctx,
+                                                                      std::string_view line) {
+    const std::optional<SettingsLine> parsed = parseSettingsLine(line);
+    if (!parsed || !parsed->value) {
+        return std::nullopt;
+    }
+    const std::string_view key = parsed->key;
+    const std::int32_t value = *parsed->value;
+    Shifter& shifter = ctx.shifter;
+
+    if (key == "DEVID") {
+        const std::optional<std::int16_t> id = toInt16(value);
+        if (id) {
+            shifter.setDeviceId(*id);
+            shifter.host().setDeviceIdText(std::to_string(*id));
+        }
+        return std::nullopt;
+    }
+    if (std::int32_t* field = zoneField(shifter.zones, key)) {
+        *field = value;
+        return std::nullopt;
+    }
+    const std::optional<bool> on = onOff(value);
+    const std::optional<ProfileOption> option = profileOption(key);
+    if (!on || !option) {
+        return std::nullopt;
+    }
+    setOption(shifter, *option, *on);
+    return std::pair{*option, *on};
+}
+
+// A profile gives back what it states. Each line acts as it is read, interlocks included;
+// then every option the file named is set once more to the last value it gave, so that an
+// interlock fired by a later line (LFSVK=1 after PRSHD=0, as the writer orders them) does
+// not undo an earlier line. Interlocks only change PressMode and NeutralKey, never an option
+// that fires one, so this second pass fires nothing; where the file is silent, the
+// interlocks' effects stay.
+void readProfile(SettingsContext& ctx, std::string_view bytes) {
+    std::array<std::optional<bool>, static_cast<std::size_t>(ProfileOption::Count)> stated{};
+    for (std::string_view line : splitSettingsLines(bytes)) {
+        if (const auto option = applyProfileLineStating(ctx, line)) {
+            stated[static_cast<std::size_t>(option->first)] = option->second;
+        }
+    }
+    for (std::size_t i = 0; i < stated.size(); ++i) {
+        if (stated[i]) {
+            setOption(ctx.shifter, static_cast<ProfileOption>(i), *stated[i]);
+        }
+    }
+}
+
 // Reads the whole file before anything is applied, so a read error leaves the settings as
 // they were.
 void readAndApply(SettingsContext& ctx, SettingsFileKind kind, const std::string& path,
@@ -94,10 +208,10 @@ void readAndApply(SettingsContext& ctx, SettingsFileKind kind, const std::string
         showOk(ctx, readErrorText(path, error));
         return;
     }
-    for (std::string_view line : splitSettingsLines(*bytes)) {
-        if (kind == SettingsFileKind::Profile) {
-            applyProfileLine(ctx, line);
-        } else {
+    if (kind == SettingsFileKind::Profile) {
+        readProfile(ctx, *bytes);
+    } else {
+        for (std::string_view line : splitSettingsLines(*bytes)) {
             applyKeyLine(ctx, line);
         }
     }
@@ -115,12 +229,19 @@ void readAndApply(SettingsContext& ctx, SettingsFileKind kind, const std::string
 
 std::string readErrorText(const std::string& path, const std::string& reason) {
     return "Cannot read the file " + path + ": " + reason + " Nothing was changed.\r无法读取文件 " +
-           path + "，未做任何更改。";
+           path + chineseReason(reason) + "未做任何更改。";
 }
 
 std::string writeErrorText(const std::string& path, const std::string& reason) {
     return "Cannot write the file " + path + ": " + reason +
-           " Nothing was written.\r无法写入文件 " + path + "，未写入任何内容。";
+           " Nothing was written.\r无法写入文件 " + path + chineseReason(reason) +
+           "未写入任何内容。";
+}
+
+std::string notFoundText(const std::string& name, const std::string& path) {
+    return name + " was not found: " + path +
+           ". Nothing was changed; Generate File/生成文件 makes one.\r未找到 " + name + "：" +
+           path + "，未做任何更改；可用“生成文件”生成。";
 }
 
 bool writeSettingsFile(SettingsContext& ctx, const std::string& path, std::string_view bytes) {
@@ -194,6 +315,9 @@ std::optional<SettingsLine> parseSettingsLine(std::string_view line) {
 bool loadFromAppFolder(SettingsContext& ctx, SettingsFileKind kind, bool silent) {
     const std::string path = ctx.files.join(ctx.appFolder, fileNameOf(kind));
     if (!ctx.files.exists(path)) {
+        if (!silent) {
+            showOk(ctx, notFoundText(fileNameOf(kind), path));
+        }
         return false;
     }
     // A file that is there but cannot be read is reported, and still counts as found, so
@@ -211,42 +335,7 @@ void openFileWithDialog(SettingsContext& ctx, SettingsFileKind kind) {
 }
 
 void applyProfileLine(SettingsContext& ctx, std::string_view line) {
-    const std::optional<SettingsLine> parsed = parseSettingsLine(line);
-    if (!parsed || !parsed->value) {
-        return;
-    }
-    const std::string_view key = parsed->key;
-    const std::int32_t value = *parsed->value;
-    Shifter& shifter = ctx.shifter;
-
-    if (key == "DEVID") {
-        const std::optional<std::int16_t> id = toInt16(value);
-        if (!id) {
-            return;
-        }
-        shifter.setDeviceId(*id);
-        shifter.host().setDeviceIdText(std::to_string(*id));
-        return;
-    }
-    if (std::int32_t* field = zoneField(shifter.zones, key)) {
-        *field = value;
-        return;
-    }
-    const std::optional<bool> on = onOff(value);
-    if (!on) {
-        return;
-    }
-    if (key == "PRSHD") {
-        shifter.setPressMode(*on ? PressMode::PressAndHold : PressMode::PressThenRelease);
-    } else if (key == "AUTOC") {
-        shifter.setAutoCentre(*on);
-    } else if (key == "LFSVK") {
-        shifter.setLfsMode(*on);
-    } else if (key == "NGEAR") {
-        shifter.setNeutralKey(*on);
-    } else if (key == "RGEAR") {
-        shifter.setReverseGear(*on);
-    }
+    applyProfileLineStating(ctx, line);
 }
 
 void applyKeyLine(SettingsContext& ctx, std::string_view line) {

@@ -37,11 +37,15 @@ struct SettingsLine {
 };
 std::optional<SettingsLine> parseSettingsLine(std::string_view line);
 
-// Reads default.cfg or key.cfg from the program's folder; false when there is none.
+// Reads default.cfg or key.cfg from the program's folder; false when there is none, which
+// only a call that is not silent reports. Something there that cannot be read is reported
+// and counts as found.
 bool loadFromAppFolder(SettingsContext& ctx, SettingsFileKind kind, bool silent);
 // Asks for a file with the open dialog and reads it; a cancel does nothing.
 void openFileWithDialog(SettingsContext& ctx, SettingsFileKind kind);
 
+// One line with the interlocks it fires. A whole profile read by the two functions above
+// ends with every option the file states at the last value it gives.
 void applyProfileLine(SettingsContext& ctx, std::string_view line);
 void applyKeyLine(SettingsContext& ctx, std::string_view line);
 

@@ -106,7 +106,7 @@ std::string profileText(const Shifter& shifter) {
 }
 
 void saveProfile(SettingsContext& ctx) {
-    const std::string path = ctx.dialogs.saveFile(kSettingsFileFilter);
+    const std::string path = ctx.dialogs.saveFile(kSettingsFileFilter, kSettingsFileExtension);
     if (path.empty()) {
         return;
     }

@@ -490,9 +490,136 @@ TEST_F(Form2Test, FileCommands) {
     EXPECT_EQ(dialogs.messageTexts().size(), 0u);
     files.files.erase("/app/key.cfg");
     clear();
-    form->menu(CommandId::MenuReload); // missing: nothing
-    EXPECT_TRUE(dialogs.records.empty());
+    form->menu(CommandId::MenuReload); // missing: said so
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        (std::vector<std::string>{"key.cfg was not found: /app/key.cfg. Nothing was "
+                                  "changed; Generate File/生成文件 makes one.\r未找到 "
+                                  "key.cfg：/app/key.cfg，未做任何更改；可用“生成文件”生成。"}));
     EXPECT_FALSE(commandFromName("MenuFile")); // a submenu is no command
+}
+
+// A profile saved with Save/保存... opens as it was saved: after Reset all, and over a state
+// whose options differ (the interlocks of LFS and auto-centre must not undo what the file
+// states in its other lines).
+TEST_F(Form2Test, SavedProfileOpensAsItWasSaved) {
+    using C = ControlId;
+    struct Case {
+        const char* name;
+        std::vector<ControlId> clicks;
+        const char* profileFirst = nullptr; // a profile opened before the clicks
+    };
+    const Case cases[] = {
+        {"LFS, press then release", {C::Check2, C::Option2}},
+        {"LFS, N Gear", {C::Check2, C::Check4}},
+        {"auto-centre, press then release", {C::Check3, C::Option2}},
+        {"auto-centre on and off, N Gear", {C::Check3, C::Check3, C::Check4}},
+        {"LFS on and off, press then release, N Gear",
+         {C::Check2, C::Option2, C::Check4, C::Check2}},
+        {"LFS, auto-centre, press then release, R Gear",
+         {C::Check2, C::Check3, C::Option2, C::Check5}},
+        {"press then release, N Gear, R Gear", {C::Option2, C::Check4, C::Check5}},
+        {"auto-centre with N Gear on from a profile", {}, "AUTOC=1\r\nNGEAR=1\r\n"},
+        {"LFS, press then release, N Gear from a profile", {}, "LFSVK=1\r\nPRSHD=0\r\nNGEAR=1\r\n"},
+        {"all options at their defaults", {}},
+    };
+    const std::vector<ControlId> optionControls = {C::Option1, C::Option2, C::Check2,
+                                                   C::Check3,  C::Check4,  C::Check5};
+    // Each option control as the window shows it: selected or checked, and enabled.
+    const auto shown = [&] {
+        std::string out;
+        for (const ControlId id : optionControls) {
+            const ControlState st = form->controlState(id);
+            out += std::string(nameOf(id)) + (st.selected || st.checked ? " on" : " off") +
+                   (st.enabled ? " " : " disabled ");
+        }
+        return out;
+    };
+    const auto settingsText = [](const ShifterSettings& s) {
+        return std::string("DeviceId=") + std::to_string(s.DeviceId) +
+               " PressAndHold=" + std::to_string(s.PressMode == PressMode::PressAndHold) +
+               " AutoCentre=" + std::to_string(s.AutoCentre) +
+               " LfsMode=" + std::to_string(s.LfsMode) +
+               " NeutralKey=" + std::to_string(s.NeutralKey) +
+               " NeutralKeyEnabled=" + std::to_string(s.NeutralKeyEnabled) +
+               " ReverseGear=" + std::to_string(s.ReverseGear);
+    };
+    // What the profile is opened over: Reset all, or a state with other options on.
+    const std::pair<const char*, std::vector<ControlId>> before[] = {
+        {"after Reset all", {}},
+        {"over LFS, auto-centre and R Gear", {C::Check2, C::Check3, C::Check5}},
+        {"over press then release and N Gear", {C::Option2, C::Check4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        if (c.profileFirst != nullptr) {
+            files.files["/app/first.cfg"] = c.profileFirst;
+            dialogs.paths.push_back("/app/first.cfg");
+            form->menu(CommandId::MenuOpen);
+        }
+        for (const ControlId id : c.clicks) {
+            form->click(id);
+        }
+        form->setText1("3");
+        const std::string wantSettings = settingsText(form->shifter().settings());
+        const std::string wantShown = shown();
+        const ZoneTable wantZones = form->shifter().zones;
+        dialogs.paths.push_back("/app/saved.cfg");
+        form->menu(CommandId::MenuSave);
+
+        for (const auto& [overName, clicks] : before) {
+            SCOPED_TRACE(overName);
+            dialogs.answers.push_back(A::Yes);
+            form->menu(CommandId::MenuReset);
+            for (const ControlId id : clicks) {
+                form->click(id);
+            }
+            dialogs.paths.push_back("/app/saved.cfg");
+            form->menu(CommandId::MenuOpen);
+            EXPECT_EQ(settingsText(form->shifter().settings()), wantSettings);
+            EXPECT_EQ(shown(), wantShown);
+            EXPECT_EQ(form->shifter().zones, wantZones);
+            EXPECT_EQ(form->text1(), "3");
+        }
+    }
+}
+
+// Where a profile is silent about an option, the interlocks of the lines it does hold still
+// act; where it states a value, that value stands.
+TEST_F(Form2Test, ProfileLinesFireTheirInterlocksWhereTheFileIsSilent) {
+    using C = ControlId;
+    struct Case {
+        const char* profile;
+        std::vector<ControlId> before;
+        PressMode pressMode;
+        bool neutralKey, neutralKeyEnabled;
+    };
+    const Case cases[] = {
+        {"LFSVK=1\r\n", {C::Option2, C::Check4}, PressMode::PressAndHold, false, true},
+        {"AUTOC=1\r\n", {C::Option2, C::Check4}, PressMode::PressThenRelease, false, false},
+        {"AUTOC=0\r\n", {C::Check3}, PressMode::PressAndHold, false, true},
+        {"LFSVK=1\r\nNGEAR=0\r\n", {C::Option2, C::Check4}, PressMode::PressAndHold, false, true},
+        {"PRSHD=0\r\nLFSVK=1\r\n", {C::Check4}, PressMode::PressThenRelease, false, true},
+        {"NGEAR=1\r\nAUTOC=1\r\n", {}, PressMode::PressAndHold, true, false},
+        // The last line that states an option decides it.
+        {"PRSHD=0\r\nLFSVK=1\r\nPRSHD=1\r\n", {}, PressMode::PressAndHold, false, true},
+        {"NGEAR=1\r\nLFSVK=1\r\nNGEAR=0\r\nLFSVK=0\r\n", {}, PressMode::PressAndHold, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        start();
+        for (const ControlId id : c.before) {
+            form->click(id);
+        }
+        files.files["/app/p.cfg"] = c.profile;
+        dialogs.paths.push_back("/app/p.cfg");
+        form->menu(CommandId::MenuOpen);
+        const ShifterSettings& s = form->shifter().settings();
+        EXPECT_EQ(s.PressMode, c.pressMode);
+        EXPECT_EQ(s.NeutralKey, c.neutralKey);
+        EXPECT_EQ(s.NeutralKeyEnabled, c.neutralKeyEnabled);
+    }
 }
 
 TEST_F(Form2Test, AboutAndHelpTopics) {
@@ -577,7 +704,7 @@ public:
         return d;
     }
     std::string openFile(const std::string&) override { return {}; }
-    std::string saveFile(const std::string&) override { return {}; }
+    std::string saveFile(const std::string&, const std::string&) override { return {}; }
     Form2* form = nullptr;
 };
 

@@ -264,15 +264,25 @@ TEST(KeysUpdatedText, WritesEveryEntryInItsOwnWidth) {
                      "0x90,\t");
 }
 
-TEST(LoadFromAppFolder, MissingFileReadsNothingAndShowsNothing) {
+// A missing file changes nothing; silent, it shows nothing either (start-up then offers to
+// generate it), otherwise it says which file is missing.
+TEST(LoadFromAppFolder, MissingFileReadsNothingAndIsReportedUnlessSilent) {
     for (SettingsFileKind kind : {SettingsFileKind::Profile, SettingsFileKind::KeyFile}) {
+        const std::string name = kind == SettingsFileKind::Profile ? "default.cfg" : "key.cfg";
         for (bool silent : {true, false}) {
+            SCOPED_TRACE(name + (silent ? " silent" : ""));
             SettingsFixture f;
             f.files.files["/app/other.cfg"] = "DEVID=3\r\nDXGG0=5\r\n";
-            const Observed before = Observed::of(f);
+            Observed want = Observed::of(f);
             EXPECT_FALSE(loadFromAppFolder(f.ctx, kind, silent));
-            expectSame(Observed::of(f), before);
-            EXPECT_TRUE(f.dialogs.records.empty());
+            if (!silent) {
+                want.messages.push_back(name + " was not found: /app/" + name +
+                                        ". Nothing was changed; Generate File/生成文件 makes "
+                                        "one.\r未找到 " +
+                                        name + "：/app/" + name +
+                                        "，未做任何更改；可用“生成文件”生成。");
+            }
+            expectSame(Observed::of(f), want);
         }
     }
 }

@@ -39,7 +39,8 @@ TEST(ProfileText, MatchesTheExpectedBytes) {
 TEST(SaveProfile, WritesThePickedPathWholeAndShowsNothing) {
     SettingsFixture f;
     setNegativeState(f.shifter);
-    // A longer file already there leaves no trace; a name without extension stays as typed.
+    // A longer file already there leaves no trace; the path the dialog returns is used as it
+    // is (the dialog is asked to add .cfg to a name typed without extension).
     f.files.files["/elsewhere/mine"] = std::string(5000, 'x');
     f.dialogs.paths.push_back("/elsewhere/mine");
     const Observed before = Observed::of(f);
@@ -51,6 +52,7 @@ TEST(SaveProfile, WritesThePickedPathWholeAndShowsNothing) {
     ASSERT_EQ(f.dialogs.records.size(), 1u);
     EXPECT_EQ(f.dialogs.records[0].kind, DialogRecord::Kind::Save);
     EXPECT_EQ(f.dialogs.records[0].filter, "(*.cfg)|*.cfg|(*.*)|*.*");
+    EXPECT_EQ(f.dialogs.records[0].defaultExtension, "cfg");
     expectSame(Observed::of(f), before);
 }
 
@@ -61,8 +63,8 @@ TEST(SaveProfile, CancelWritesNothing) {
     EXPECT_EQ(f.dialogs.messageTexts().size(), 0u);
 }
 
-// Reading a saved profile back restores the device id and all 32 zone values; the options
-// too, where no interlock fires while reading.
+// Reading a saved profile back restores the device id, all 32 zone values and every option,
+// though LFSVK=1 comes after PRSHD=0 and fires the LFS interlock as it is read.
 TEST(SaveProfile, ReadingTheSavedFileBackRestoresTheState) {
     const std::vector<std::function<void(Shifter&)>> states = {
         setNegativeState,
@@ -98,10 +100,9 @@ TEST(SaveProfile, ReadingTheSavedFileBackRestoresTheState) {
         EXPECT_EQ(got.AutoCentre, want.AutoCentre);
         EXPECT_EQ(got.LfsMode, want.LfsMode);
         EXPECT_EQ(got.ReverseGear, want.ReverseGear);
-        if (!want.LfsMode) {
-            EXPECT_EQ(got.PressMode, want.PressMode);
-            EXPECT_EQ(got.NeutralKey, want.NeutralKey);
-        }
+        EXPECT_EQ(got.PressMode, want.PressMode);
+        EXPECT_EQ(got.NeutralKey, want.NeutralKey);
+        EXPECT_EQ(got.NeutralKeyEnabled, want.NeutralKeyEnabled);
     }
 }
 

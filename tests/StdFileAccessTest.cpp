@@ -186,15 +186,35 @@ TEST_F(StdFileAccessTest, FailuresGiveAReasonAndLeaveNoFileBehind) {
     EXPECT_EQ(files.readAll(path("readonly.cfg"), error), "keep me");
 }
 
+// Only what is not there at all does not exist: a folder or a loop of links stands where
+// the file would be, and reading it says what it is.
 TEST_F(StdFileAccessTest, ReadsFailWithAReason) {
     fs::create_directory(dir() / "folder.cfg");
-    for (const std::string& target : {path("folder.cfg"), path("none.cfg")}) {
-        SCOPED_TRACE(target);
+    fs::create_symlink("loop.cfg", dir() / "loop.cfg");
+    fs::create_symlink("none.cfg", dir() / "dangling.cfg");
+    put("plain", "a file");
+    struct Case {
+        const char* name;
+        bool exists;
+        const char* reason; // nothing: the system's own words
+    };
+    const Case cases[] = {
+        {"folder.cfg", true, "It is a folder, not a file."},
+        {"loop.cfg", true, "Too many levels of symbolic links."},
+        {"none.cfg", false, nullptr},
+        {"dangling.cfg", false, nullptr},
+        {"plain/x.cfg", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(files.readAll(target, error));
+        EXPECT_FALSE(files.readAll(path(c.name), error));
         EXPECT_FALSE(error.empty());
-        EXPECT_FALSE(files.exists(target));
-        EXPECT_FALSE(files.fileSize(target));
+        if (c.reason != nullptr) {
+            EXPECT_EQ(error, c.reason);
+        }
+        EXPECT_EQ(files.exists(path(c.name)), c.exists);
+        EXPECT_FALSE(files.fileSize(path(c.name)));
     }
 }
 

@@ -54,10 +54,11 @@ std::string Form2::ModalDialogs::openFile(const std::string& filter) {
     return m_backend.openFile(filter);
 }
 
-std::string Form2::ModalDialogs::saveFile(const std::string& filter) {
+std::string Form2::ModalDialogs::saveFile(const std::string& filter,
+                                          const std::string& defaultExtension) {
     m_form.beforeModal();
     const Open open(m_depth);
-    return m_backend.saveFile(filter);
+    return m_backend.saveFile(filter, defaultExtension);
 }
 
 Form2::Form2(const Form2Services& services)

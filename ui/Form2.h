@@ -124,7 +124,8 @@ private:
                                  MessageAnswer defaultButton) override;
         void setOpenDialogFolder(const std::string& folder) override;
         std::string openFile(const std::string& filter) override;
-        std::string saveFile(const std::string& filter) override;
+        std::string saveFile(const std::string& filter,
+                             const std::string& defaultExtension) override;
         bool isOpen() const { return m_depth > 0; }
 
     private:

@@ -1,9 +1,13 @@
 #include "app/trelvane/AppFolder.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace trelvane {
 
@@ -22,13 +26,25 @@ std::string defaultAppFolder() {
 }
 
 bool ensureFolder(const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (fs::is_directory(path, ec)) {
         return true;
     }
-    std::filesystem::create_directories(path, ec);
-    if (ec || !std::filesystem::is_directory(path)) {
-        error = ec ? ec.message() : "not a folder";
+    // Every folder made here is the user's alone, ~/.config included, whatever the umask;
+    // folders that are there already are left as they are.
+    fs::path partial;
+    for (const fs::path& part : fs::path(path)) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            ::chmod(partial.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            error = std::error_code(errno, std::generic_category()).message();
+            return false;
+        }
+    }
+    if (!fs::is_directory(path, ec)) {
+        error = "not a folder";
         return false;
     }
     return true;

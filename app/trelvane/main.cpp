@@ -3,9 +3,12 @@
 #include "app/trelvane/Backends.h"
 #include "app/trelvane/OwnKeys.h"
 #include "platform/linux/AbnormalEnd.h"
+#include "platform/linux/InstanceLock.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
+#include "ui/ProgramTexts.h"
+#include "ui/ShellText.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
@@ -57,6 +60,21 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
         std::cerr.flush();
         ::_exit(1);
     }
+}
+
+// Says on standard error and, as the program is mostly started from a menu, in a box that
+// another copy runs; the status to end with.
+int sayAlreadyRunning(char* programName) {
+    std::cerr << "trelvane: " << trelvane::displayText(trelvane::kAlreadyRunningMessage) << '\n';
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    const QtMessageHandler previous = qInstallMessageHandler(startupMessageHandler);
+    QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(previous);
+    trelvane::QtDialogs dialogs;
+    dialogs.messageBox(trelvane::kAlreadyRunningMessage, trelvane::MessageButtons::Ok,
+                       trelvane::MessageAnswer::Ok);
+    return 1;
 }
 
 } // namespace
@@ -111,6 +129,17 @@ int main(int argc, char** argv) {
     folder = std::filesystem::absolute(folder, ec).lexically_normal().string();
     if (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
+    }
+
+    // One copy per user: a second one would read the same stick and send every key twice.
+    const InstanceLock instance("trelvane.lock");
+    if (instance.state() == InstanceLock::State::HeldByAnother) {
+        return sayAlreadyRunning(argv[0]);
+    }
+    if (instance.state() == InstanceLock::State::Unavailable) {
+        std::cerr << "trelvane: whether another copy is running cannot be told: "
+                  << instance.problem() << "\n"
+                  << "trelvane：无法确定是否已有另一个副本在运行：" << instance.problem() << "\n";
     }
 
     // Before Qt and SDL start threads: XTest's watchdog is forked here.

@@ -4,8 +4,10 @@
 #include "platform/windows/WinBackends.h"
 #include "platform/windows/WinCrashGuard.h"
 #include "platform/windows/WinFileAccess.h"
+#include "platform/windows/WinInstanceLock.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
+#include "ui/ProgramTexts.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/WideText.h"
 #include "ui/win32/Win32Dialogs.h"
@@ -87,8 +89,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     InitCommonControlsEx(&controls);
 
     WinCrashGuard::install();
-    WindowsBackends backends = makeWindowsBackends();
+    // One copy per session: a second one would read the same stick and send every key twice.
     win32::Win32Dialogs dialogs;
+    const WinInstanceLock instance(L"Trelvane.Window");
+    if (instance.heldByAnother()) {
+        dialogs.messageBox(kAlreadyRunningMessage, MessageButtons::Ok, MessageAnswer::Ok);
+        return 1;
+    }
+
+    WindowsBackends backends = makeWindowsBackends();
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
                              *backends.files, *backends.desktop, folder});
     // A crash from here on first releases the keys held down.

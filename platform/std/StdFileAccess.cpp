@@ -26,6 +26,9 @@ std::string toUtf8(const fs::path& path) {
 }
 
 std::string sentence(int err) {
+    if (err == ELOOP) {
+        return kLinkLoopReason;
+    }
     return std::error_code(err, std::generic_category()).message() + ".";
 }
 
@@ -36,7 +39,7 @@ bool holdsNul(const std::string& path) {
 constexpr const char* kNulInName = "The name holds a NUL character.";
 
 std::string notRegularReason(mode_t mode) {
-    return S_ISDIR(mode) ? "It is a folder, not a file." : "It is not a regular file.";
+    return S_ISDIR(mode) ? kFolderReason : kNotRegularReason;
 }
 
 // Closes the descriptor it holds when it goes.
@@ -131,7 +134,12 @@ void syncFolderOf(const fs::path& file) {
 
 bool StdFileAccess::exists(const std::string& path) const {
     struct stat st {};
-    return !holdsNul(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (holdsNul(path)) {
+        return false;
+    }
+    // A folder, a loop of links or a folder that may not be searched stands in the way of
+    // a file of that name: it is there, and reading it says what it is.
+    return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 std::optional<std::string> StdFileAccess::readAll(const std::string& path,

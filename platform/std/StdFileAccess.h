@@ -8,8 +8,7 @@ namespace trelvane {
 // joined with the platform's separator; a path holding a NUL byte names no file.
 class StdFileAccess final : public FileAccess {
 public:
-    // A regular file or anything else that is not a folder: a folder of that name is no
-    // settings file, while a FIFO of that name is reported when it is read.
+    // False only when the name, or the end of its links, is not there (ENOENT, ENOTDIR).
     bool exists(const std::string& path) const override;
     // Never waits on a FIFO or a device: they are refused like a file over the limit.
     std::optional<std::string> readAll(const std::string& path, std::string& error) const override;

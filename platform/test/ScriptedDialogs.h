@@ -18,6 +18,7 @@ struct DialogRecord {
     MessageAnswer defaultButton = MessageAnswer::Ok; // Message
     MessageAnswer answer = MessageAnswer::Ok;        // Message
     std::string filter;                              // Open, Save
+    std::string defaultExtension;                    // Save
     std::string path;                                // Open, Save: empty when cancelled
 };
 
@@ -48,8 +49,9 @@ public:
     std::string openFile(const std::string& filter) override {
         return fileDialog(DialogRecord::Kind::Open, filter);
     }
-    std::string saveFile(const std::string& filter) override {
-        return fileDialog(DialogRecord::Kind::Save, filter);
+    // The path queued is returned as it is: a script names the file whole.
+    std::string saveFile(const std::string& filter, const std::string& defaultExtension) override {
+        return fileDialog(DialogRecord::Kind::Save, filter, defaultExtension);
     }
 
     // The texts of the message boxes shown so far.
@@ -69,10 +71,12 @@ public:
     std::function<void(const DialogRecord&)> onRecord;
 
 private:
-    std::string fileDialog(DialogRecord::Kind kind, const std::string& filter) {
+    std::string fileDialog(DialogRecord::Kind kind, const std::string& filter,
+                           const std::string& defaultExtension = {}) {
         DialogRecord r;
         r.kind = kind;
         r.filter = filter;
+        r.defaultExtension = defaultExtension;
         if (!paths.empty()) {
             r.path = paths.front();
             paths.pop_front();

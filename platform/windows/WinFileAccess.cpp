@@ -13,8 +13,6 @@ namespace trelvane {
 
 namespace {
 
-constexpr const char* kFolderReason = "It is a folder, not a file.";
-constexpr const char* kNotRegularReason = "It is not a regular file.";
 constexpr const char* kTooLargeReason =
     "The file is larger than 1 MiB, too large for a settings file.";
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -56,6 +54,11 @@ std::optional<std::wstring> widePath(const std::string& path, std::string& error
     }
     // The program's folder may lie deeper than MAX_PATH.
     return longPathForm(*wide);
+}
+
+// The reason a path could not be opened: links that lead round in a circle are named so.
+std::string openErrorText(DWORD code) {
+    return code == ERROR_CANT_RESOLVE_FILENAME ? std::string(kLinkLoopReason) : errorText(code);
 }
 
 // Opens whatever is at the path, following links, to ask about it; folders too.
@@ -180,8 +183,15 @@ bool WinFileAccess::exists(const std::string& path) const {
     if (!wide) {
         return false;
     }
-    const DWORD attributes = GetFileAttributesW(wide->c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const Handle found = openForQuery(*wide);
+    if (found) {
+        return true;
+    }
+    // A loop of links, or a name that may not be opened, stands where the file would be:
+    // reading it says what it is.
+    const DWORD code = GetLastError();
+    return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND &&
+           code != ERROR_INVALID_NAME;
 }
 
 std::optional<std::string> WinFileAccess::readAll(const std::string& path,
@@ -198,7 +208,7 @@ std::optional<std::string> WinFileAccess::readAll(const std::string& path,
     Handle file(CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
-        error = errorText(GetLastError());
+        error = openErrorText(GetLastError());
         return std::nullopt;
     }
     // A console, a device or a pipe might never end, or wait for input.

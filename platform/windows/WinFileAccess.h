@@ -11,7 +11,7 @@ namespace trelvane {
 // name works whatever the system's ANSI code page. The files' bytes are never converted.
 class WinFileAccess final : public FileAccess {
 public:
-    // A file, or anything else at the path that is not a folder.
+    // False only when the name, or the end of its links, is not there.
     bool exists(const std::string& path) const override;
     // Regular files of at most kMaxReadBytes; no device, console or pipe.
     std::optional<std::string> readAll(const std::string& path, std::string& error) const override;

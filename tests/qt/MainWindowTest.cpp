@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -260,7 +261,8 @@ private slots:
     void restingTicksDrawNothing();
     void aStickReportRunsOneTickAtOnce();
     void openDialogStartsInTheProgramFolder();
-    void saveDialogAsksBeforeReplacing();
+    void saveDialogAddsTheExtensionAndAsksBeforeReplacing_data();
+    void saveDialogAddsTheExtensionAndAsksBeforeReplacing();
     void nameFiltersFromPipePairs_data();
     void nameFiltersFromPipePairs();
     void desktopPassesThePathAsOneArgument();
@@ -778,32 +780,109 @@ void MainWindowTest::openDialogStartsInTheProgramFolder() {
     QCOMPARE(QString::fromStdString(picked), dir.filePath(QStringLiteral("mine.cfg")));
 }
 
-void MainWindowTest::saveDialogAsksBeforeReplacing() {
+void MainWindowTest::saveDialogAddsTheExtensionAndAsksBeforeReplacing_data() {
+    QTest::addColumn<QStringList>("existing"); // files in the folder before
+    QTest::addColumn<QStringList>("typed");    // the name typed each time the dialog shows
+    QTest::addColumn<bool>("allFiles");        // "(*.*)" chosen instead of "(*.cfg)"
+    QTest::addColumn<QStringList>("answers");  // to the replace questions, in order
+    QTest::addColumn<QString>("picked");       // the name returned, "" when cancelled
+    QTest::addColumn<QStringList>("questions");
+
+    const QString mygameExists = QStringLiteral("mygame.cfg already exists.\nDo you want to "
+                                                "replace it?\n\nmygame.cfg 已存在。\n要替换它吗？");
+    QTest::newRow("a bare name gets .cfg") << QStringList{} << QStringList{"mygame"} << false
+                                           << QStringList{} << "mygame.cfg" << QStringList{};
+    QTest::newRow("also with (*.*) chosen") << QStringList{} << QStringList{"mygame"} << true
+                                            << QStringList{} << "mygame.cfg" << QStringList{};
+    QTest::newRow("a name with an extension stays")
+        << QStringList{} << QStringList{"notes.txt"} << false << QStringList{} << "notes.txt"
+        << QStringList{};
+    QTest::newRow("a file named as typed is not the one saved")
+        << QStringList{"mygame"} << QStringList{"mygame"} << false << QStringList{} << "mygame.cfg"
+        << QStringList{};
+    QTest::newRow("the question names the file with .cfg")
+        << QStringList{"mygame.cfg"} << QStringList{"mygame"} << false << QStringList{"Yes"}
+        << "mygame.cfg" << QStringList{mygameExists};
+    QTest::newRow("an existing name typed whole")
+        << QStringList{"mygame.cfg"} << QStringList{"mygame.cfg"} << false << QStringList{"Yes"}
+        << "mygame.cfg" << QStringList{mygameExists};
+    QTest::newRow("No shows the dialog again")
+        << QStringList{"mygame.cfg"} << QStringList{"mygame", "other"} << false << QStringList{"No"}
+        << "other.cfg" << QStringList{mygameExists};
+    QTest::newRow("No, then cancel")
+        << QStringList{"mygame.cfg"} << QStringList{"mygame", ""} << false << QStringList{"No"}
+        << "" << QStringList{mygameExists};
+}
+
+// The real Qt save dialog, typed into as a user would: the file name field, then Save.
+void MainWindowTest::saveDialogAddsTheExtensionAndAsksBeforeReplacing() {
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, allFiles);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, picked);
+    QFETCH(QStringList, questions);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString existing = dir.filePath(QStringLiteral("old.cfg"));
-    QFile f(existing);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    for (const QString& name : existing) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
     QtDialogs dialogs;
     dialogs.setOpenDialogFolder(dir.path().toStdString());
-    bool asked = false;
+    QStringList asked;
+    QStringList shownFirst; // the file name each dialog showed when it opened
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->isVisible()) {
-            asked = true;
-            box->button(QMessageBox::Yes)->click();
-        } else if (auto* d = qobject_cast<QFileDialog*>(modal);
-                   d != nullptr && !asked && d->isVisible()) {
-            d->selectFile(existing);
+        if (modal == nullptr || !modal->isVisible() || modal->property("handled").toBool()) {
+            return;
+        }
+        if (auto* d = qobject_cast<QFileDialog*>(modal)) {
+            // Shown again with a name, the dialog selects that file in its list once the list
+            // has been read. Typing into the focused name field takes that selection away;
+            // text set by a program does not, so the test takes it away itself.
+            auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            const int waited = d->property("waited").toInt();
+            if (name != nullptr && !name->text().isEmpty() && list != nullptr &&
+                !list->selectionModel()->hasSelection() && waited < 200) {
+                d->setProperty("waited", waited + 1);
+                return;
+            }
+        }
+        modal->setProperty("handled", true);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            asked << box->text();
+            const bool yes = !answers.isEmpty() && answers.takeFirst() == u"Yes";
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        } else if (auto* d = qobject_cast<QFileDialog*>(modal)) {
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            shownFirst << name->text();
+            const QString text = typed.isEmpty() ? QString() : typed.takeFirst();
+            if (text.isEmpty()) {
+                QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+                return;
+            }
+            if (allFiles) {
+                d->selectNameFilter(d->nameFilters().at(1));
+            }
+            d->findChild<QListView*>(QStringLiteral("listView"))->clearSelection();
+            name->setText(text);
             QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
         }
     });
     poll.start(5);
-    const std::string picked = dialogs.saveFile(kSettingsFileFilter);
-    QVERIFY(asked);
-    QCOMPARE(QString::fromStdString(picked), existing);
+    const std::string path = dialogs.saveFile(kSettingsFileFilter, kSettingsFileExtension);
+    poll.stop();
+    QCOMPARE(QString::fromStdString(path), picked.isEmpty() ? QString() : dir.filePath(picked));
+    QCOMPARE(asked, questions);
+    QVERIFY(typed.isEmpty());
+    // Shown again after No, the dialog offers the name it was given.
+    if (shownFirst.size() > 1) {
+        QCOMPARE(shownFirst[1], QStringLiteral("mygame.cfg"));
+    }
 }
 
 void MainWindowTest::nameFiltersFromPipePairs_data() {

@@ -127,7 +127,7 @@ struct SeenFileDialog {
     std::wstring filter; // with its NULs
     std::wstring initialFolder;
     DWORD flags = 0;
-    bool defaultExtension = false;
+    std::wstring defaultExtension;
 };
 
 // The window with recording backends: a scripted stick, recorded keys, settings files in
@@ -165,7 +165,7 @@ public:
             }
             seen.initialFolder = d.lpstrInitialDir != nullptr ? d.lpstrInitialDir : L"";
             seen.flags = d.Flags;
-            seen.defaultExtension = d.lpstrDefExt != nullptr;
+            seen.defaultExtension = d.lpstrDefExt != nullptr ? d.lpstrDefExt : L"";
             fileDialogs.push_back(seen);
             if (pickedPaths.empty()) {
                 return false;

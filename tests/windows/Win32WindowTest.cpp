@@ -3,6 +3,8 @@
 // the message boxes' flags, the outer size, the zone map's picture, closing, and the tick
 // rate of the real message loop.
 #include "tests/windows/Win32Rig.h"
+#include "tests/windows/WinTestSupport.h"
+#include "ui/win32/WideText.h"
 #include "ui/win32/ZoneMapControl.h"
 
 #include <windows.h>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace trelvane::win32 {
@@ -458,7 +461,8 @@ TEST_F(Win32Window, MessageBoxesCarryTheModelsButtonsAndText) {
 }
 
 // The open dialog starts in the program's folder with the settings filter as two entries;
-// the save dialog asks before replacing and adds no extension; cancelling gives no path.
+// the save dialog asks before replacing and adds .cfg to a bare name; cancelling gives no
+// path.
 TEST_F(Win32Window, FileDialogsTakeTheFilterAndFolder) {
     Rig rig;
     rig.start();
@@ -476,9 +480,165 @@ TEST_F(Win32Window, FileDialogsTakeTheFilterAndFolder) {
     EXPECT_TRUE(save.save);
     EXPECT_EQ(save.flags & (OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR),
               static_cast<DWORD>(OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR));
-    EXPECT_FALSE(save.defaultExtension);
+    EXPECT_EQ(open.defaultExtension, L"");
+    EXPECT_EQ(save.defaultExtension, L"cfg");
     // The path picked, in UTF-8, is where the profile went.
     EXPECT_EQ(rig.files.files.count("C:\\Users\\配置\\mine.cfg"), 1u);
+}
+
+// The visible dialog boxes (class #32770) of this process other than `except`.
+std::vector<HWND> dialogBoxes(HWND except = nullptr) {
+    struct Found {
+        HWND except;
+        std::vector<HWND> boxes;
+    } found{except, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& f = *reinterpret_cast<Found*>(data);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            wchar_t name[16] = {};
+            GetClassNameW(window, name, 16);
+            if (process == GetCurrentProcessId() && window != f.except && IsWindowVisible(window) &&
+                std::wstring(name) == L"#32770") {
+                f.boxes.push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found.boxes;
+}
+
+// The file-name field of a file dialog: a combo box (cmb13) in the Explorer style, an edit
+// (edt1) in the old one; none in a message box.
+HWND fileNameField(HWND dialog) {
+    HWND field = GetDlgItem(dialog, 0x047C);
+    return field != nullptr ? field : GetDlgItem(dialog, 0x0480);
+}
+
+// The real save dialog, typed into as a user would, from another thread: a bare name gets
+// .cfg, and the question about replacing (Windows asks it) is about that name.
+TEST_F(Win32Window, SaveDialogAddsTheExtensionAndAsksAboutThatName) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> existing;
+        std::vector<std::string> typed; // into the dialog, then Save; "" cancels
+        std::vector<int> answers;       // to the replace questions
+        std::string picked;             // "" when cancelled
+        std::size_t questions;
+    };
+    const Case cases[] = {
+        {"a bare name gets .cfg", {}, {"mygame"}, {}, "mygame.cfg", 0},
+        {"a file named as typed is not the one saved", {"mygame"}, {"mygame"}, {}, "mygame.cfg", 0},
+        {"the question is about the name with .cfg",
+         {"mygame.cfg"},
+         {"mygame"},
+         {IDYES},
+         "mygame.cfg",
+         1},
+        {"No returns to the dialog", {"mygame.cfg"}, {"mygame", "other"}, {IDNO}, "other.cfg", 1},
+        {"No, then cancel", {"mygame.cfg"}, {"mygame", ""}, {IDNO}, "", 1},
+        {"a name with an extension stays", {}, {"notes.txt"}, {}, "notes.txt", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wintest::TempFolder folder;
+        for (const std::string& name : c.existing) {
+            std::ofstream(wintest::pathOf(folder / name)) << "old";
+        }
+        std::size_t questions = 0;
+        std::size_t typedCount = 0;
+        std::string trouble;
+        std::thread user([&] {
+            std::deque<int> answers(c.answers.begin(), c.answers.end());
+            const auto waitFor = [](auto found) {
+                for (int i = 0; i < 400; ++i) {
+                    if (HWND window = found()) {
+                        return window;
+                    }
+                    Sleep(25);
+                }
+                return HWND{};
+            };
+            for (const std::string& name : c.typed) {
+                HWND dialog = waitFor([] {
+                    for (HWND box : dialogBoxes()) {
+                        if (fileNameField(box) != nullptr) {
+                            return box;
+                        }
+                    }
+                    return HWND{};
+                });
+                if (dialog == nullptr) {
+                    trouble = "no save dialog";
+                    return;
+                }
+                ++typedCount;
+                if (name.empty()) {
+                    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                    return;
+                }
+                const std::wstring path = wide(folder / name);
+                SendMessageW(fileNameField(dialog), WM_SETTEXT, 0,
+                             reinterpret_cast<LPARAM>(path.c_str()));
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                // Either the dialog closes, or it asks first.
+                HWND question = waitFor([dialog] {
+                    if (!IsWindow(dialog)) {
+                        return HWND_MESSAGE; // closed: no question
+                    }
+                    for (HWND box : dialogBoxes(dialog)) {
+                        if (fileNameField(box) == nullptr) {
+                            return box;
+                        }
+                    }
+                    return HWND{};
+                });
+                if (question == nullptr) {
+                    trouble = "the dialog neither closed nor asked";
+                    return;
+                }
+                if (question != HWND_MESSAGE) {
+                    ++questions;
+                    const int answer = answers.empty() ? IDNO : answers.front();
+                    if (!answers.empty()) {
+                        answers.pop_front();
+                    }
+                    PostMessageW(question, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+                    waitFor(
+                        [question] { return IsWindowVisible(question) ? HWND{} : HWND_MESSAGE; });
+                }
+            }
+            // Nothing left to type: a dialog still open is cancelled, so the test ends.
+            const auto saveDialog = [] {
+                for (HWND box : dialogBoxes()) {
+                    if (fileNameField(box) != nullptr) {
+                        return box;
+                    }
+                }
+                return HWND{};
+            };
+            if (!waitFor([&] { return saveDialog() == nullptr ? HWND_MESSAGE : HWND{}; })) {
+                trouble = "the dialog was still open";
+                PostMessageW(saveDialog(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            }
+        });
+        Win32Dialogs dialogs;
+        const std::string picked = dialogs.saveFile("(*.cfg)|*.cfg|(*.*)|*.*", "cfg");
+        user.join();
+        EXPECT_EQ(trouble, "");
+        EXPECT_EQ(typedCount, c.typed.size());
+        EXPECT_EQ(questions, c.questions);
+        if (c.picked.empty()) {
+            EXPECT_EQ(picked, "");
+        } else {
+            const std::filesystem::path got = wintest::pathOf(picked);
+            EXPECT_EQ(wintest::utf8Of(got.filename()), c.picked) << picked;
+            std::error_code ec;
+            EXPECT_TRUE(std::filesystem::equivalent(got.parent_path(), folder.path(), ec))
+                << picked;
+        }
+    }
 }
 
 TEST_F(Win32Window, FileDialogFiltersComeFromPipePairs) {

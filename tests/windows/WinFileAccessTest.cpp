@@ -171,8 +171,14 @@ TEST_F(WinFileAccessTest, ReadsOfWhatIsNoSettingsFileFailWithAReason) {
         EXPECT_FALSE(files.readAll(target, error));
         EXPECT_FALSE(error.empty());
     }
+    // A folder stands where the file would be: it is there, and reading it says what it is.
+    EXPECT_TRUE(files.exists(temp / "folder.cfg"));
+    std::string folderError;
+    EXPECT_FALSE(files.readAll(temp / "folder.cfg", folderError));
+    EXPECT_EQ(folderError, "It is a folder, not a file.");
+    EXPECT_FALSE(files.exists(temp / "none.cfg"));
+    EXPECT_FALSE(files.exists(temp / "none\\x.cfg"));
     for (const std::string& target : {temp / "folder.cfg", temp / "none.cfg"}) {
-        EXPECT_FALSE(files.exists(target));
         EXPECT_FALSE(files.fileSize(target));
     }
 

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 namespace trelvane {
 namespace {
@@ -69,32 +71,81 @@ TEST(WindowProgram, CarriesItsIconManifestAndVersion) {
     FreeLibrary(program);
 }
 
+// trelvane.exe started on `folder`; its process and thread handles are closed when it goes.
+class ProgramRun {
+public:
+    explicit ProgramRun(const TempFolder& folder) {
+        std::wstring commandLine = quoteArgument(kProgram.wstring()) + L" --folder " +
+                                   quoteArgument(folder.path().wstring());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        m_started = CreateProcessW(kProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &m_process) != 0;
+        m_error = m_started ? 0 : GetLastError();
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    ~ProgramRun() {
+        if (m_started) {
+            if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(m_process.hProcess, 99);
+                WaitForSingleObject(m_process.hProcess, 20000);
+            }
+            CloseHandle(m_process.hThread);
+            CloseHandle(m_process.hProcess);
+        }
+    }
+    bool started() const { return m_started; }
+    std::string error() const { return errorText(m_error); }
+    bool running() const { return WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT; }
+    // The first visible top-level window of the class `windowClass` that the program shows
+    // within 15 seconds; none if it ends first.
+    HWND waitForWindow(const wchar_t* windowClass) const {
+        for (int i = 0; i < 300; ++i) {
+            if (WaitForSingleObject(m_process.hProcess, 50) == WAIT_OBJECT_0) {
+                return nullptr;
+            }
+            for (HWND found = FindWindowExW(nullptr, nullptr, windowClass, nullptr);
+                 found != nullptr; found = FindWindowExW(nullptr, found, windowClass, nullptr)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(found, &owner);
+                if (owner == m_process.dwProcessId && IsWindowVisible(found)) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    }
+    // The exit status once the program has ended within 20 seconds.
+    std::optional<DWORD> exitStatus() const {
+        if (WaitForSingleObject(m_process.hProcess, 20000) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD status = 0;
+        GetExitCodeProcess(m_process.hProcess, &status);
+        return status;
+    }
+    // Ends it at once, as the task manager does: no code of its own runs.
+    void kill() const {
+        TerminateProcess(m_process.hProcess, 9);
+        WaitForSingleObject(m_process.hProcess, 20000);
+    }
+
+private:
+    bool m_started = false;
+    DWORD m_error = 0;
+    PROCESS_INFORMATION m_process{};
+};
+
 // The program started in a folder of its own with the settings files: the window appears
 // with its caption and outer size, and closing it ends the program with status 0.
 TEST(WindowProgram, StartsShowsItsWindowAndEndsWhenClosed) {
     TempFolder folder;
     copyData("default.cfg", folder);
     copyData("key.cfg", folder);
-    std::wstring commandLine =
-        quoteArgument(kProgram.wstring()) + L" --folder " + quoteArgument(folder.path().wstring());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(kProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &startup, &process))
-        << errorText(GetLastError());
-    HWND window = nullptr;
-    for (int i = 0; i < 300 && window == nullptr; ++i) {
-        if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) {
-            break;
-        }
-        HWND found = FindWindowW(L"TrelvaneWindow", nullptr);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(found, &owner);
-        if (found != nullptr && owner == process.dwProcessId && IsWindowVisible(found)) {
-            window = found;
-        }
-    }
+    const ProgramRun run(folder);
+    ASSERT_TRUE(run.started()) << run.error();
+    HWND window = run.waitForWindow(L"TrelvaneWindow");
     ASSERT_NE(window, nullptr) << "the window did not appear";
     wchar_t caption[64] = {};
     GetWindowTextW(window, caption, 64);
@@ -104,12 +155,43 @@ TEST(WindowProgram, StartsShowsItsWindowAndEndsWhenClosed) {
     EXPECT_EQ(outer.right - outer.left, 574);
     EXPECT_EQ(outer.bottom - outer.top, 436);
     PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
-    EXPECT_EQ(status, 0u);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    EXPECT_EQ(run.exitStatus(), 0u);
+}
+
+// One copy per session: a second start says in a box that Trelvane is already running and
+// ends with status 1, leaving the first alone. Killed outright, the first leaves nothing
+// behind that would keep a new copy from starting.
+TEST(WindowProgram, ASecondCopySaysTheFirstIsRunningAndEnds) {
+    TempFolder folder;
+    copyData("default.cfg", folder);
+    copyData("key.cfg", folder);
+    const ProgramRun first(folder);
+    ASSERT_TRUE(first.started()) << first.error();
+    ASSERT_NE(first.waitForWindow(L"TrelvaneWindow"), nullptr);
+
+    const ProgramRun second(folder);
+    ASSERT_TRUE(second.started()) << second.error();
+    HWND box = second.waitForWindow(L"#32770");
+    ASSERT_NE(box, nullptr) << "no box from the second copy";
+    wchar_t title[64] = {};
+    GetWindowTextW(box, title, 64);
+    EXPECT_STREQ(title, L"Trelvane");
+    wchar_t text[512] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 512);
+    const std::wstring shown = text;
+    EXPECT_EQ(shown.rfind(L"Trelvane is already running: ", 0), 0u);
+    EXPECT_NE(shown.find(L"\nTrelvane 已在运行："), std::wstring::npos);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(second.exitStatus(), 1u);
+    EXPECT_TRUE(first.running());
+
+    first.kill();
+    const ProgramRun third(folder);
+    ASSERT_TRUE(third.started()) << third.error();
+    HWND window = third.waitForWindow(L"TrelvaneWindow");
+    ASSERT_NE(window, nullptr) << "no window after the first copy was killed";
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(third.exitStatus(), 0u);
 }
 
 } // namespace

@@ -193,14 +193,83 @@ else
     fail "no window for the SIGTERM case"
 fi
 
-# 3. First start without a folder: ~/.config/trelvane is made, the first start-up question
-#    comes before the window, and SIGINT in the middle ends it with status 0, writing nothing.
+# 2b. One copy per user: a second start says that Trelvane is already running, on standard
+#     error and in a box, and ends with status 1, leaving the first alone. Killed outright,
+#     the first leaves no lock behind: the kernel lets go of it, and a new copy starts.
+#     Without XDG_RUNTIME_DIR both copies still find the same lock.
+# Waits for a window named exactly $2 of the process $1; prints its id.
+wait_window_of() {
+    local id=""
+    for _ in $(seq 150); do
+        id=$(xdotool search --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# Starts a second copy with the environment "$@" while the first runs; the second's box is
+# closed, and its status and standard error are checked.
+second_copy_refused() {
+    local what="$1" second box second_status
+    shift
+    env "$@" "$trelvane" --folder "$work/folder" >/dev/null 2>"$work/second.err" &
+    second=$!
+    if box=$(wait_window_of "$second" "Trelvane"); then
+        "$wm_close" "$box"
+    else
+        fail "$what: no box from the second copy"
+    fi
+    for _ in $(seq 100); do
+        kill -0 "$second" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$second" 2>/dev/null
+    wait "$second"
+    second_status=$?
+    [ "$second_status" = 1 ] && grep -q 'Trelvane is already running' "$work/second.err" &&
+        grep -q 'Trelvane 已在运行' "$work/second.err" &&
+        pass "$what: a second copy says Trelvane is already running and ends with status 1" ||
+        fail "$what: second copy status $second_status, said: $(cat "$work/second.err")"
+    kill -0 "$app" 2>/dev/null && pass "$what: the first copy runs on" ||
+        fail "$what: the first copy is gone"
+}
+start_app --folder "$work/folder"
+if wait_window "Trelvane beta1" >/dev/null; then
+    second_copy_refused "XDG_RUNTIME_DIR set"
+    kill -KILL "$app"
+    wait "$app" 2>/dev/null
+    app=""
+    start_app --folder "$work/folder"
+    wait_window "Trelvane beta1" >/dev/null && pass "after SIGKILL of the first, a new copy starts" ||
+        fail "no window after SIGKILL of the first copy: $(cat "$work/app.err")"
+    kill -TERM "$app"
+    wait_exit
+else
+    fail "no window for the one-copy case"
+fi
+mkdir -p "$work/tmp"
+XDG_RUNTIME_DIR= TMPDIR="$work/tmp" start_app --folder "$work/folder"
+if wait_window "Trelvane beta1" >/dev/null; then
+    second_copy_refused "XDG_RUNTIME_DIR unset" XDG_RUNTIME_DIR= TMPDIR="$work/tmp"
+    kill -TERM "$app"
+    wait_exit
+else
+    fail "no window without XDG_RUNTIME_DIR: $(cat "$work/app.err")"
+fi
+
+# 3. First start without a folder: ~/.config/trelvane is made, ~/.config too, both for the
+#    user alone whatever the umask; the first start-up question comes before the window, and
+#    SIGINT in the middle ends it with status 0, writing nothing.
+umask 022
 home="$work/home"
 mkdir -p "$home"
 HOME="$home" XDG_CONFIG_HOME="" start_app
 if wait_window "Trelvane" >/dev/null; then
     [ -d "$home/.config/trelvane" ] && pass "the default folder ~/.config/trelvane is created" ||
         fail "no ~/.config/trelvane"
+    modes="$(stat -c %a "$home/.config") $(stat -c %a "$home/.config/trelvane")"
+    [ "$modes" = "700 700" ] && pass "~/.config and ~/.config/trelvane are made with mode 700" ||
+        fail "~/.config and ~/.config/trelvane made with modes $modes"
     xdotool search --name "^Trelvane beta1\$" >/dev/null 2>&1 &&
         fail "the main window is shown before the start-up questions"
     kill -INT "$app"
@@ -211,6 +280,24 @@ if wait_window "Trelvane" >/dev/null; then
         fail "files written: $(ls "$home/.config/trelvane")"
 else
     fail "no start-up question box"
+fi
+
+# 3c. $XDG_CONFIG_HOME/trelvane where XDG_CONFIG_HOME is not there yet: the folders made are
+#     the user's alone, the folder that was there keeps its mode.
+mkdir -p "$work/xdg" && chmod 755 "$work/xdg"
+HOME="$home" XDG_CONFIG_HOME="$work/xdg/a/config" start_app
+if wait_window "Trelvane" >/dev/null; then
+    modes=""
+    for d in xdg xdg/a xdg/a/config xdg/a/config/trelvane; do
+        modes="$modes $(stat -c %a "$work/$d" 2>/dev/null || echo none)"
+    done
+    [ "$modes" = " 755 700 700 700" ] &&
+        pass "the missing folders of XDG_CONFIG_HOME are made with mode 700" ||
+        fail "xdg, a, config, trelvane have modes$modes"
+    kill -TERM "$app"
+    wait_exit
+else
+    fail "no start-up question box with XDG_CONFIG_HOME"
 fi
 
 # 3b. Enter answers the first start-up question with its default, Yes: nothing the program does

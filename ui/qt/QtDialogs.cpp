@@ -3,6 +3,7 @@
 #include "ui/ShellText.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -58,22 +59,40 @@ void QtDialogs::setOpenDialogFolder(const std::string& folder) {
 }
 
 std::string QtDialogs::openFile(const std::string& filter) {
-    return fileDialog(filter, false);
+    return fileDialog(filter, false).toStdString();
 }
 
-std::string QtDialogs::saveFile(const std::string& filter) {
-    return fileDialog(filter, true);
+std::string QtDialogs::saveFile(const std::string& filter, const std::string& defaultExtension) {
+    QString chosen;
+    for (;;) {
+        const QString path = fileDialog(filter, true, defaultExtension, chosen);
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
+            return path.toStdString();
+        }
+        const std::string name = QFileInfo(path).fileName().toStdString();
+        if (messageBox(name + " already exists.\rDo you want to replace it?\r\r" + name +
+                           " 已存在。\r要替换它吗？",
+                       MessageButtons::YesNo, MessageAnswer::No) == MessageAnswer::Yes) {
+            return path.toStdString();
+        }
+        chosen = path;
+    }
 }
 
-std::string QtDialogs::fileDialog(const std::string& filter, bool save) {
+QString QtDialogs::fileDialog(const std::string& filter, bool save,
+                              const std::string& defaultExtension, const QString& chosen) {
     QFileDialog dialog(m_parent, QString(), m_folder);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(qtNameFilters(filter));
     if (save) {
-        // Replacing a file is confirmed by the dialog (Qt's default); no default suffix.
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setDefaultSuffix(fromUtf8(defaultExtension));
+        if (!chosen.isEmpty()) {
+            dialog.selectFile(chosen);
+        }
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -82,7 +101,7 @@ std::string QtDialogs::fileDialog(const std::string& filter, bool save) {
         return {};
     }
     const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? std::string() : files.front().toStdString();
+    return files.isEmpty() ? QString() : files.front();
 }
 
 QStringList qtNameFilters(std::string_view filter) {

@@ -25,11 +25,17 @@ public:
                              MessageAnswer defaultButton) override;
     void setOpenDialogFolder(const std::string& folder) override;
     std::string openFile(const std::string& filter) override;
-    std::string saveFile(const std::string& filter) override;
+    // Qt's own dialog adds the extension only after a native one (GTK's) has asked about
+    // replacing the name as typed: the question is asked here instead, about the name with
+    // its extension, and No shows the dialog again.
+    std::string saveFile(const std::string& filter, const std::string& defaultExtension) override;
     const QString& openDialogFolder() const { return m_folder; }
 
 private:
-    std::string fileDialog(const std::string& filter, bool save);
+    // The path picked, empty when cancelled; `save` with the extension for a bare name and
+    // the name to show chosen at first.
+    QString fileDialog(const std::string& filter, bool save,
+                       const std::string& defaultExtension = {}, const QString& chosen = {});
 
     QPointer<QWidget> m_parent;
     QString m_folder;

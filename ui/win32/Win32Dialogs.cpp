@@ -63,12 +63,14 @@ std::string Win32Dialogs::openFile(const std::string& filter) {
     return fileDialog(filter, false);
 }
 
-std::string Win32Dialogs::saveFile(const std::string& filter) {
-    return fileDialog(filter, true);
+std::string Win32Dialogs::saveFile(const std::string& filter, const std::string& defaultExtension) {
+    return fileDialog(filter, true, defaultExtension);
 }
 
-std::string Win32Dialogs::fileDialog(const std::string& filter, bool save) {
+std::string Win32Dialogs::fileDialog(const std::string& filter, bool save,
+                                     const std::string& defaultExtension) {
     const std::wstring filters = fileDialogFilter(filter);
+    const std::wstring extension = wide(defaultExtension);
     std::vector<wchar_t> path(kPathRoom, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -81,6 +83,7 @@ std::string Win32Dialogs::fileDialog(const std::string& filter, bool save) {
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
     if (save) {
         dialog.Flags |= OFN_OVERWRITEPROMPT;
+        dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     } else {
         dialog.Flags |= OFN_FILEMUSTEXIST;
         dialog.lpstrInitialDir = m_openFolder.empty() ? nullptr : m_openFolder.c_str();

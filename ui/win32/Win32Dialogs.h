@@ -38,11 +38,12 @@ public:
     void setOpenDialogFolder(const std::string& folder) override;
     // Only an existing file can be picked.
     std::string openFile(const std::string& filter) override;
-    // Asks before replacing a file; adds no extension.
-    std::string saveFile(const std::string& filter) override;
+    // Windows adds the extension to a bare name before it asks about replacing the file.
+    std::string saveFile(const std::string& filter, const std::string& defaultExtension) override;
 
 private:
-    std::string fileDialog(const std::string& filter, bool save);
+    std::string fileDialog(const std::string& filter, bool save,
+                           const std::string& defaultExtension = {});
 
     SystemCalls m_calls;
     HWND m_owner = nullptr;
