@@ -1,11 +1,11 @@
 // The uinput key output on a real kernel: the virtual keyboard the program makes, its key
 // capabilities, every key of both tables read back through evdev, and what is left after
 // the injector goes or its process is killed. Runs as root inside the virtual machine.
-#include "platform/linux/KeyCodes.h"
 #include "engine/Module_sendInput.h"
+#include "platform/linux/KeyCodes.h"
 #include "platform/linux/KeyOutputFactory.h"
-#include "platform/null/NullBackends.h"
 #include "platform/linux/UinputKeyInjector.h"
+#include "platform/null/NullBackends.h"
 #include "tests/vm/InputDevices.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +31,11 @@ constexpr const char* kKeyboard = UinputKeyInjector::kDeviceName;
 constexpr Milliseconds kDeviceTimeout{20000};
 
 // Keys that the system itself acts on (logind: power, reboot, suspend, hibernate; the
-// kernel's rfkill handler: the radio keys): a game never needs them, and a key file must
-// not be able to switch the computer off.
+// kernel's rfkill handler: the radio keys; the desktop: the Windows keys): a game never
+// needs them, and a key file must not be able to switch the computer off.
 const std::set<std::uint16_t> kSystemKeys = {
-    KEY_POWER,  KEY_POWER2, KEY_SLEEP,     KEY_SUSPEND, KEY_WAKEUP, KEY_RESTART,
-    KEY_RFKILL, KEY_WLAN,   KEY_BLUETOOTH, KEY_UWB,     KEY_WWAN,
+    KEY_POWER, KEY_POWER2,    KEY_SLEEP, KEY_SUSPEND, KEY_WAKEUP,   KEY_RESTART,   KEY_RFKILL,
+    KEY_WLAN,  KEY_BLUETOOTH, KEY_UWB,   KEY_WWAN,    KEY_LEFTMETA, KEY_RIGHTMETA,
 };
 
 std::string keyList(const std::vector<std::uint16_t>& keys) {
@@ -228,9 +228,9 @@ TEST(KernelUinputDestroyTest, EndingTheKeyOutputWithKeysDownLeavesNoneDown) {
     ShifterSettings settings;
     NullWaiter waiter;
     auto output = std::make_unique<KeyOutput>(settings, *out.injector, waiter);
-    output->pressScanKey(0x08);                                 // gear 3's key 7
-    output->pressVirtualKey(0xA0);                              // left Shift by virtual key
-    output->pressScanKey(static_cast<std::int16_t>(0xE01D));    // right Ctrl, extended
+    output->pressScanKey(0x08);                              // gear 3's key 7
+    output->pressVirtualKey(0xA0);                           // left Shift by virtual key
+    output->pressScanKey(static_cast<std::int16_t>(0xE01D)); // right Ctrl, extended
     ASSERT_TRUE(reader->waitFor({KEY_RIGHTCTRL, 1}, Milliseconds(5000)));
     EXPECT_EQ(reader->keysDownNow(),
               (std::vector<std::uint16_t>{KEY_7, KEY_LEFTSHIFT, KEY_RIGHTCTRL}));
