@@ -19,8 +19,19 @@ mount -t sysfs sysfs /sys
 mkdir -p /dev/pts /dev/shm
 mount -t devpts devpts /dev/pts
 mount -t tmpfs -o mode=1777 tmpfs /dev/shm
+# The checkout may lie under /tmp or /run, which get fresh file systems here: it stays in view
+# through a bind mount made before they are covered, put back at its own path after.
+repo=$(cd "$(dirname "$1")/../.." && pwd)
+mkdir -p /mnt/repo
+mount --bind "$repo" /mnt/repo
 mount -t tmpfs -o mode=1777 tmpfs /tmp
 mount -t tmpfs -o mode=0755 tmpfs /run
+case "$repo" in
+/tmp | /tmp/* | /run | /run/*)
+    mkdir -p "$repo"
+    mount --bind /mnt/repo "$repo"
+    ;;
+esac
 mkdir -p /run/udev /run/user/0
 chmod 700 /run/user/0
 hostname trelvane-vm
