@@ -1,5 +1,6 @@
 #include "ui/qt/QtDialogs.h"
 
+#include "ui/ProgramTexts.h"
 #include "ui/ShellText.h"
 
 #include <QFileDialog>
@@ -70,9 +71,8 @@ std::string QtDialogs::saveFile(const std::string& filter, const std::string& de
             return path.toStdString();
         }
         const std::string name = QFileInfo(path).fileName().toStdString();
-        if (messageBox(name + " already exists.\rDo you want to replace it?\r\r" + name +
-                           " 已存在。\r要替换它吗？",
-                       MessageButtons::YesNo, MessageAnswer::No) == MessageAnswer::Yes) {
+        if (messageBox(replaceFileQuestion(name), MessageButtons::YesNo, MessageAnswer::No) ==
+            MessageAnswer::Yes) {
             return path.toStdString();
         }
         chosen = path;
