@@ -37,7 +37,6 @@ public:
     void releaseHeldKeys();
     bool anyKeyHeld() const { return m_heldScan.any() || m_heldVirtual.any(); }
     bool isScanKeyHeld(std::uint16_t scanCode) const { return m_heldScan.test(scanCode); }
-    bool isVirtualKeyHeld(std::uint16_t virtualKey) const { return m_heldVirtual.test(virtualKey); }
     // Calls `visit(input)` with the key-up of each key that is down.
     template <typename Visit> void forEachHeldKey(Visit&& visit) const;
 

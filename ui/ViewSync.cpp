@@ -3,15 +3,6 @@
 
 namespace trelvane {
 
-bool ViewSync::Areas::contains(ViewArea area) const {
-    for (ViewArea a : *this) {
-        if (a == area) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::optional<ViewSync::Clock::time_point> ViewSync::frameDue(const ViewRevisions& revisions,
                                                               Clock::time_point now) {
     // Most ticks change nothing that is shown: they end here, without drawing or allocating.

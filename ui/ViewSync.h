@@ -24,7 +24,6 @@ public:
         std::size_t count = 0;
         const ViewArea* begin() const { return list.data(); }
         const ViewArea* end() const { return list.data() + count; }
-        bool contains(ViewArea area) const;
     };
 
     void setFrameInterval(std::chrono::milliseconds interval) { m_frameInterval = interval; }
