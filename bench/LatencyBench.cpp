@@ -2,12 +2,11 @@
 // joystick attached in this process and read by the SDL reader, the window ticking on its
 // 1 ms timer, and the key output flushed as the program flushes it. The stick goes from
 // neutral through the gap into a gear and back, at random moments, and each move into the
-// gear and back into neutral is timed (CLOCK_MONOTONIC) from the axis change to the key:
+// gear and back into neutral is timed (CLOCK_MONOTONIC) from the axis change to the key,
+// read as a game reads it, by a thread blocked until it comes:
 //   xtest   the key event at a focused window of the bench, on its own X connection;
 //   uinput  the input_event read from a pipe that stands in for the uinput device.
-// Each span is also split at the end of the tick that sent the key (after its flush): the
-// part after it includes the drawing that the same tick may do once the key is out, since
-// the bench reads its keys on the same event loop.
+// Each span is also split at the end of the tick that sent the key (after its flush).
 // Rounds alternate between two modes, so that both figures come from the same minutes:
 //   event   the window also ticks the moment the stick reports. SDL's virtual joystick has
 //           no evdev node to watch, so the bench signals the window's wake-up source itself
@@ -45,10 +44,12 @@
 #include <functional>
 #include <linux/input.h>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/timerfd.h>
 #include <sys/times.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -91,27 +92,94 @@ struct Arrival {
     bool down;
 };
 
-// Where the keys arrive. start() is called once the window shows; each arrival is handed
-// to `onKey` with the time the event loop saw it.
+// Where the keys arrive, read as a game reads them: on a thread of its own, blocked until
+// a key comes, so that what the window does after the key went out (its drawing) is not
+// counted. start() is called once the window shows; each arrival is handed to `onKey` on
+// the event loop's thread with the time the reading thread saw it.
 class KeySink {
 public:
-    virtual ~KeySink() = default;
-    virtual bool start(std::function<void(Arrival, Nanos)> onKey) = 0;
+    virtual ~KeySink() { stop(); }
+    bool start(std::function<void(Arrival, Nanos)> onKey) {
+        m_onKey = std::move(onKey);
+        if (!open() || ::pipe2(m_stopFds, O_CLOEXEC) != 0) {
+            return false;
+        }
+        m_thread = std::thread([this] { readLoop(); });
+        return true;
+    }
+
+protected:
+    // Opens what the keys arrive on, on the event loop's thread.
+    virtual bool open() = 0;
+    // The descriptor that becomes readable when keys arrive.
+    virtual int descriptor() const = 0;
+    // Reads what has arrived, on the reading thread, handing each key to `take`.
+    virtual void read(const std::function<void(Arrival)>& take) = 0;
+    // Ends the reading thread; a derived sink calls it before it closes what it reads.
+    void stop() {
+        if (m_thread.joinable()) {
+            const char byte = 0;
+            [[maybe_unused]] const ssize_t n = ::write(m_stopFds[1], &byte, 1);
+            m_thread.join();
+        }
+        for (int& fd : m_stopFds) {
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+    }
+
+private:
+    void readLoop() {
+        std::vector<Arrival> arrived;
+        for (;;) {
+            pollfd fds[2] = {{descriptor(), POLLIN, 0}, {m_stopFds[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            const Nanos at = monotonicNow();
+            if (fds[1].revents != 0) {
+                return;
+            }
+            arrived.clear();
+            read([&arrived](Arrival a) { arrived.push_back(a); });
+            if (!arrived.empty()) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [this, arrived, at] {
+                        for (const Arrival a : arrived) {
+                            m_onKey(a, at);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
+
+    std::function<void(Arrival, Nanos)> m_onKey;
+    int m_stopFds[2] = {-1, -1};
+    std::thread m_thread;
 };
 
 // A window of the bench that has the keyboard focus (no window manager gives it) and
-// selects the key events, on its own X connection watched by the event loop.
+// selects the key events, on its own X connection, which only the reading thread uses once
+// the window has the focus.
 class FocusedWindowSink final : public KeySink {
 public:
     ~FocusedWindowSink() override {
-        m_notifier.reset();
+        stop();
         if (m_display != nullptr) {
             XDestroyWindow(m_display, m_window);
             XCloseDisplay(m_display);
         }
     }
-    bool start(std::function<void(Arrival, Nanos)> onKey) override {
-        m_onKey = std::move(onKey);
+
+private:
+    bool open() override {
         m_display = XOpenDisplay(nullptr);
         if (m_display == nullptr) {
             return false;
@@ -130,19 +198,10 @@ public:
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(m_display, &focus, &revert);
-        if (focus != m_window) {
-            return false;
-        }
-        m_notifier =
-            std::make_unique<QSocketNotifier>(ConnectionNumber(m_display), QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                         [this] { readEvents(); });
-        return true;
+        return focus == m_window;
     }
-
-private:
-    void readEvents() {
-        const Nanos at = monotonicNow();
+    int descriptor() const override { return ConnectionNumber(m_display); }
+    void read(const std::function<void(Arrival)>& take) override {
         // XPending reads what the socket holds; every event it queued is handled here, so
         // none waits in Xlib's queue while the socket is quiet.
         while (XPending(m_display) > 0) {
@@ -150,15 +209,13 @@ private:
             XNextEvent(m_display, &e);
             if (e.type == KeyPress || e.type == KeyRelease) {
                 // X key codes are the Linux key codes plus 8.
-                m_onKey(Arrival{e.xkey.keycode - 8, e.type == KeyPress}, at);
+                take(Arrival{e.xkey.keycode - 8, e.type == KeyPress});
             }
         }
     }
 
     Display* m_display = nullptr;
     Window m_window = 0;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    std::function<void(Arrival, Nanos)> m_onKey;
 };
 
 // The read end of the pipe the uinput injector writes into.
@@ -166,34 +223,52 @@ class PipeSink final : public KeySink {
 public:
     explicit PipeSink(int readFd) : m_fd(readFd) {}
     ~PipeSink() override {
-        m_notifier.reset();
+        stop();
         ::close(m_fd);
-    }
-    bool start(std::function<void(Arrival, Nanos)> onKey) override {
-        m_onKey = std::move(onKey);
-        drain(0); // what the start-up sent
-        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                         [this] { drain(monotonicNow()); });
-        return true;
     }
 
 private:
-    void drain(Nanos at) {
+    bool open() override {
+        read([](Arrival) {}); // what the start-up sent
+        return true;
+    }
+    int descriptor() const override { return m_fd; }
+    void read(const std::function<void(Arrival)>& take) override {
         input_event events[16];
         ssize_t n;
         while ((n = ::read(m_fd, events, sizeof events)) > 0) {
             for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(input_event); ++i) {
-                if (at != 0 && events[i].type == EV_KEY) {
-                    m_onKey(Arrival{events[i].code, events[i].value != 0}, at);
+                if (events[i].type == EV_KEY) {
+                    take(Arrival{events[i].code, events[i].value != 0});
                 }
             }
         }
     }
 
     int m_fd;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    std::function<void(Arrival, Nanos)> m_onKey;
+};
+
+// The key output's injector, noting when it begins to emit each batch of key events.
+class NotingInjector final : public KeyInjector {
+public:
+    explicit NotingInjector(std::unique_ptr<KeyInjector> inner) : m_inner(std::move(inner)) {}
+    std::function<void()> onSending;
+    bool isAvailable() const override { return m_inner->isAvailable(); }
+    bool sendInput(const KeyboardInput& input) override {
+        if (!m_sending && onSending) {
+            onSending();
+        }
+        m_sending = true;
+        return m_inner->sendInput(input);
+    }
+    void flush() override {
+        m_inner->flush();
+        m_sending = false;
+    }
+
+private:
+    std::unique_ptr<KeyInjector> m_inner;
+    bool m_sending = false;
 };
 
 // The device set-up answers every request at once: the pipe is no device.
@@ -284,14 +359,17 @@ public:
     bool ok() const { return m_timer.ok(); }
     void begin() { scheduleNext(); }
 
-    // After each tick's flush: the first tick after a timed move is the one that sent its
-    // key (it read the new place).
-    // Also notes the gaps between ticks: a stall of the program or of the machine.
+    // The key output begins to emit: the first time after a timed move is its key.
+    void keySending() {
+        if (m_awaiting && m_sentAt == 0) {
+            m_sentAt = monotonicNow();
+        }
+    }
+
+    // After each tick: notes the gaps between ticks, a stall of the program or of the
+    // machine.
     void afterTick() {
         const Nanos now = monotonicNow();
-        if (m_awaiting && m_sentAt == 0) {
-            m_sentAt = now;
-        }
         if (m_lastTick != 0) {
             const Nanos gap = now - m_lastTick;
             m_longGaps += gap > 2 * kMs;
@@ -309,8 +387,8 @@ public:
             (a.down ? m_downs : m_ups).push_back(span);
             m_byMode[m_mode].push_back(span);
             if (m_sentAt != 0) {
-                m_toTick.push_back(m_sentAt - m_movedAt);
-                m_delivery.push_back(at - m_sentAt);
+                m_toSend[m_mode].push_back(m_sentAt - m_movedAt);
+                m_delivery[m_mode].push_back(at - m_sentAt);
             }
             if (!a.down && ++m_done == m_rounds) {
                 QCoreApplication::quit();
@@ -330,10 +408,10 @@ public:
     const std::vector<Nanos>& ofMode(Mode mode) const { return m_byMode[mode]; }
     const std::vector<Nanos>& downs() const { return m_downs; }
     const std::vector<Nanos>& ups() const { return m_ups; }
-    // The parts of each span: from the move to the flush of the tick that sent the key,
-    // and from there to the key's arrival.
-    const std::vector<Nanos>& toTick() const { return m_toTick; }
-    const std::vector<Nanos>& delivery() const { return m_delivery; }
+    // The parts of each span: from the move to the moment the key output began to emit
+    // the key, and from there to the key's arrival.
+    const std::vector<Nanos>& toSend(Mode mode) const { return m_toSend[mode]; }
+    const std::vector<Nanos>& delivery(Mode mode) const { return m_delivery[mode]; }
     int lost() const { return m_lost; }
     int stray() const { return m_stray; }
 
@@ -430,7 +508,8 @@ private:
     Nanos m_lastTick = 0;
     Nanos m_longestGap = 0;
     int m_longGaps = 0;
-    std::vector<Nanos> m_downs, m_ups, m_toTick, m_delivery;
+    std::vector<Nanos> m_downs, m_ups;
+    std::array<std::vector<Nanos>, ModeCount> m_toSend, m_delivery;
 };
 
 // The value at a rank (nearest-rank method) of sorted spans, in microseconds.
@@ -445,9 +524,10 @@ long long percentileUs(const std::vector<Nanos>& sorted, double p) {
 
 void printSpread(const char* what, std::vector<Nanos> spans) {
     std::sort(spans.begin(), spans.end());
-    std::printf("  %-8s n=%zu min %lld us, median %lld us, p90 %lld us, p99 %lld us, max %lld us\n",
-                what, spans.size(), percentileUs(spans, 0.0), percentileUs(spans, 0.5),
-                percentileUs(spans, 0.9), percentileUs(spans, 0.99), percentileUs(spans, 1.0));
+    std::printf(
+        "  %-16s n=%zu min %lld us, median %lld us, p90 %lld us, p99 %lld us, max %lld us\n", what,
+        spans.size(), percentileUs(spans, 0.0), percentileUs(spans, 0.5), percentileUs(spans, 0.9),
+        percentileUs(spans, 0.99), percentileUs(spans, 1.0));
 }
 
 // The machine's CPU time so far, from /proc/stat, in clock ticks: busy (all but idle and
@@ -507,6 +587,8 @@ int main(int argc, char** argv) {
     if (injectorName != "xtest" && injectorName != "uinput") {
         return usage();
     }
+    // The xtest sink reads its own X connection on a thread of its own.
+    XInitThreads();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -545,6 +627,7 @@ int main(int argc, char** argv) {
         keys = std::make_unique<UinputKeyInjector>(fds[1], std::make_unique<AcceptingControl>());
         sink = std::make_unique<PipeSink>(fds[0]);
     }
+    NotingInjector noting(std::move(keys));
     SleepWaiter waiter;
 
     // The window as the program builds it, on a profile that names the virtual stick.
@@ -553,8 +636,8 @@ int main(int argc, char** argv) {
     files.files["/bench/key.cfg"] = "//keys\r\n";
     QtDialogs dialogs;
     NullDesktop desktop;
-    Form2 form(Form2Services{reader, *keys, waiter, dialogs, files, desktop, "/bench"});
-    // A tick sends what it asked for at its end; the bench then notes when the tick ended.
+    Form2 form(Form2Services{reader, noting, waiter, dialogs, files, desktop, "/bench"});
+    // After each tick the bench notes how long it has been since the one before.
     std::function<void()> tickEnded;
     BenchWake wake;
     if (!wake.ok()) {
@@ -591,6 +674,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     tickEnded = [&driver] { driver.afterTick(); };
+    noting.onSending = [&driver] { driver.keySending(); };
     bool started = false;
     // Half a second for the window to show and the start-up's keys to go out.
     QTimer::singleShot(500, [&] {
@@ -619,6 +703,7 @@ int main(int argc, char** argv) {
     const double expirations = static_cast<double>(window.tickTimer().expirations());
     const double activations = static_cast<double>(window.tickTimer().activations());
     tickEnded = nullptr;
+    noting.onSending = nullptr;
     window.close();
     if (!started || status != 0) {
         std::fprintf(stderr, "latency_bench: the bench window could not take the focus\n");
@@ -643,8 +728,11 @@ int main(int argc, char** argv) {
     printSpread("both", all);
     printSpread("event", driver.ofMode(MoveDriver::Event));
     printSpread("timer", driver.ofMode(MoveDriver::Timer));
-    printSpread("to tick", driver.toTick());
-    printSpread("delivery", driver.delivery());
+    // Each mode's spans split where the key output began to emit the key.
+    printSpread("event, to send", driver.toSend(MoveDriver::Event));
+    printSpread("event, delivery", driver.delivery(MoveDriver::Event));
+    printSpread("timer, to send", driver.toSend(MoveDriver::Timer));
+    printSpread("timer, delivery", driver.delivery(MoveDriver::Timer));
     // The summary lines come last: the wake-up, then the timer alone, from the same minutes.
     for (const auto mode : {MoveDriver::Event, MoveDriver::Timer}) {
         std::vector<Nanos> spans = driver.ofMode(mode);

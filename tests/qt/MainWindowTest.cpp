@@ -260,6 +260,7 @@ private slots:
     void resetAllAsksWithNoAsDefault();
     void restingTicksDrawNothing();
     void aStickReportRunsOneTickAtOnce();
+    void aReportWaitingWhenAPaintBeginsIsTickedFirst();
     void openDialogStartsInTheProgramFolder();
     void saveDialogAddsTheExtensionAndAsksBeforeReplacing_data();
     void saveDialogAddsTheExtensionAndAsksBeforeReplacing();
@@ -742,6 +743,27 @@ void MainWindowTest::aStickReportRunsOneTickAtOnce() {
     rig.stick.script.clear();
     QCOMPARE(report(3, 32000), std::uint64_t{1});
     QVERIFY(rig.form->tickCycle().readout().starts_with("X:  32000"));
+}
+
+void MainWindowTest::aReportWaitingWhenAPaintBeginsIsTickedFirst() {
+    PipeWake wake;
+    wake.plug(0);
+    Rig rig(true, &wake);
+    rig.start();
+    QVERIFY(rig.window->startTicking(std::chrono::hours(1)));
+    rig.tick(32767, 32767);
+    QTest::qWait(50);
+    const std::uint64_t before = rig.window->tickCount();
+    rig.stick.push(30000, 2000);
+    wake.report(0);
+    // The toolkit paints before it looks at the descriptors again: the paint comes first.
+    QEvent paint(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(rig.window.get(), &paint);
+    QCOMPARE(rig.window->tickCount(), before + 1);
+    QVERIFY(rig.form->tickCycle().readout().starts_with("X:  30000\rY:  2000"));
+    // The report was read away: no second tick follows.
+    QTest::qWait(50);
+    QCOMPARE(rig.window->tickCount(), before + 1);
 }
 
 void MainWindowTest::openDialogStartsInTheProgramFolder() {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <poll.h>
 
 namespace trelvane {
 
@@ -274,6 +275,26 @@ void MainWindow::onWake() {
         m_wakeFd = -1;
     }
     tick();
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest) {
+        tickOnWaitingReport();
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::tickOnWaitingReport() {
+    // A paint holds the loop for a good part of a millisecond, and the toolkit paints before
+    // it looks at the descriptors again: a report that came in the meantime is ticked first,
+    // so that its key does not wait for the paint (which then shows the new place too).
+    if (m_wakeNotifier == nullptr) {
+        return;
+    }
+    pollfd node{m_wakeFd, POLLIN, 0};
+    if (::poll(&node, 1, 0) == 1) {
+        onWake();
+    }
 }
 
 void MainWindow::scheduleFrame() {

@@ -78,6 +78,7 @@ public:
     const std::vector<QLabel*>& statusLabels() const { return m_statusLabels; }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -100,6 +101,8 @@ private:
     // Watches the wake-up source that stands for the stick the device id reads now.
     void followWake();
     void onWake();
+    // Runs the tick of a stick report that is waiting, before a paint.
+    void tickOnWaitingReport();
     // The device-id rule's move of the focus to the next control.
     void focusNext();
 
