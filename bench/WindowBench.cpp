@@ -1,6 +1,9 @@
 // The real window under an X server: Timer1's rate, the CPU of the program and of the X
 // server, the repaints and the allocations, first with the stick resting in a gear zone,
-// then with the stick moving through every zone. Run by ./scripts/bench under Xvfb:
+// then with the stick moving through every zone on Timer1 alone, then moving while it
+// reports every millisecond, as the fastest USB sticks do, each report waking the window
+// for a tick of its own (a child process writes the window's wake-up pipe, so that its
+// own CPU is not counted). Run by ./scripts/bench under Xvfb:
 //   window_bench [--xserver-pid PID] [--seconds N]
 #include "bench/AllocationCounter.h"
 #include "platform/null/NullBackends.h"
@@ -8,6 +11,7 @@
 #include "platform/std/SleepWaiter.h"
 #include "platform/test/MemoryFileAccess.h"
 #include "ui/Form2.h"
+#include "ui/WakeSource.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/ZoneMapWidget.h"
@@ -17,13 +21,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +85,64 @@ private:
     std::vector<Point> m_path;
     std::size_t m_leg = 0;
     double m_along = 0;
+};
+
+// The stick's reports: a pipe the window watches, written by a child process once every
+// millisecond between startReporting() and stopReporting().
+class ReportingWake final : public WakeSource {
+public:
+    ReportingWake() { m_ok = ::pipe2(m_fds, O_NONBLOCK | O_CLOEXEC) == 0; }
+    ~ReportingWake() override {
+        stopReporting();
+        if (m_ok) {
+            ::close(m_fds[0]);
+            ::close(m_fds[1]);
+        }
+    }
+    bool ok() const { return m_ok; }
+    int follow(std::int16_t) override { return m_ok ? m_fds[0] : -1; }
+    bool drain() override {
+        char buf[64];
+        while (::read(m_fds[0], buf, sizeof buf) > 0) {
+        }
+        return true;
+    }
+    bool startReporting() {
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Only async-signal-safe calls here: the parent has threads.
+            timespec next{};
+            ::clock_gettime(CLOCK_MONOTONIC, &next);
+            for (;;) {
+                next.tv_nsec += 1000000;
+                if (next.tv_nsec >= 1000000000) {
+                    next.tv_nsec -= 1000000000;
+                    ++next.tv_sec;
+                }
+                ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+                const char byte = 1;
+                if (::write(m_fds[1], &byte, 1) < 0 && errno != EAGAIN) {
+                    ::_exit(0);
+                }
+                if (::getppid() == 1) {
+                    ::_exit(0);
+                }
+            }
+        }
+        return m_child > 0;
+    }
+    void stopReporting() {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+            m_child = -1;
+        }
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+    bool m_ok = false;
+    pid_t m_child = -1;
 };
 
 // CPU seconds (user and system) a process has used, from /proc/PID/stat. Allocates
@@ -173,7 +239,14 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     NullDesktop desktop;
     Form2 form(Form2Services{stick, keys, waiter, dialogs, files, desktop, "/bench"});
-    MainWindow window(form);
+    ReportingWake wake;
+    if (!wake.ok()) {
+        std::perror("window_bench: pipe");
+        return 1;
+    }
+    ShellOptions shellOptions;
+    shellOptions.wake = &wake;
+    MainWindow window(form, shellOptions);
     form.load();
     window.syncView();
     window.show();
@@ -192,9 +265,9 @@ int main(int argc, char** argv) {
         s.xserverCpu = xserverPid.empty() ? 0 : cpuSeconds(xserverStat.c_str());
         return s;
     };
-    Snapshot restStart, restEnd, movingEnd;
+    Snapshot restStart, restEnd, movingEnd, reportingEnd;
     const int ms = seconds * 1000;
-    // One second to settle, then the stick rests in gear 3, then it moves.
+    // One second to settle, then the stick rests in gear 3, then it moves, then it reports.
     QTimer::singleShot(1000, [&] { restStart = snapshot(); });
     QTimer::singleShot(1000 + ms, [&] {
         restEnd = snapshot();
@@ -202,13 +275,25 @@ int main(int argc, char** argv) {
     });
     QTimer::singleShot(1000 + 2 * ms, [&] {
         movingEnd = snapshot();
+        if (!wake.startReporting()) {
+            std::perror("window_bench: fork");
+            QApplication::exit(1);
+        }
+    });
+    QTimer::singleShot(1000 + 3 * ms, [&] {
+        reportingEnd = snapshot();
+        wake.stopReporting();
         QApplication::quit();
     });
-    QApplication::exec();
+    const int status = QApplication::exec();
     window.close();
+    if (status != 0) {
+        return 1;
+    }
 
     const Phase rest = between(restStart, restEnd);
     const Phase moving = between(restEnd, movingEnd);
+    const Phase reports = between(movingEnd, reportingEnd);
     const double screenHz = window.screen() != nullptr ? window.screen()->refreshRate() : 0;
     const double expirations = static_cast<double>(window.tickTimer().expirations());
     const double activations = static_cast<double>(window.tickTimer().activations());
@@ -220,6 +305,10 @@ int main(int argc, char** argv) {
                 "%.4f allocations/tick\n",
                 moving.ticksPerS, moving.cpuPct, moving.xserverPct, moving.repaintsPerS,
                 moving.allocsPerTick);
+    std::printf("window moving, reporting every ms: %.1f ticks/s, cpu %.2f %%, X server %.2f %%, "
+                "%.1f repaints/s, %.4f allocations/tick\n",
+                reports.ticksPerS, reports.cpuPct, reports.xserverPct, reports.repaintsPerS,
+                reports.allocsPerTick);
     std::printf("window: screen %.0f Hz, frame interval %lld ms, timer periods missed %.0f of "
                 "%.0f\n",
                 screenHz, static_cast<long long>(window.frameInterval().count()),
@@ -230,8 +319,9 @@ int main(int argc, char** argv) {
     }
     // The summary line comes last.
     std::printf("window ticks_per_s=%.0f cpu_rest_pct=%.2f cpu_moving_pct=%.2f "
-                "xserver_moving_pct=%s repaints_per_s=%.1f allocs_per_tick=%.4f\n",
+                "xserver_moving_pct=%s repaints_per_s=%.1f allocs_per_tick=%.4f "
+                "cpu_reporting_pct=%.2f ticks_reporting_per_s=%.0f\n",
                 std::min(rest.ticksPerS, moving.ticksPerS), rest.cpuPct, moving.cpuPct, xserver,
-                moving.repaintsPerS, rest.allocsPerTick);
+                moving.repaintsPerS, rest.allocsPerTick, reports.cpuPct, reports.ticksPerS);
     return 0;
 }

@@ -189,6 +189,19 @@ TEST_F(Form2ShellTest, TheWindowSaysWhenTheStickCannotBeRead) {
     EXPECT_TRUE(form->statusLines().empty());
 }
 
+TEST_F(Form2ShellTest, TypingTheIdOfNoStickInGearPutsTheKeyUpAtTheNextTick) {
+    start();
+    engageGear3();
+    ASSERT_EQ(keys.events.back(), E::scanDown(8));
+    form->setText1("5"); // no stick there
+    clear();             // the focus moved on
+    stick.pushFailure();
+    form->timerTick();
+    EXPECT_EQ(stick.lastDeviceId, 5);
+    EXPECT_EQ(keys.take(), (Events{E::scanUp(8)}));
+    EXPECT_FALSE(form->keyOutput().anyKeyHeld());
+}
+
 TEST_F(Form2ShellTest, TheStickLineNamesTheStickTheDeviceIdReads) {
     const std::vector<StickInfo> wheelAndStick = {{0, "Wheel"}, {2, "Stick"}};
     const struct {
