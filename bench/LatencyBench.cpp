@@ -6,14 +6,19 @@
 // read as a game reads it, by a thread blocked until it comes:
 //   xtest   the key event at a focused window of the bench, on its own X connection;
 //   uinput  the input_event read from a pipe that stands in for the uinput device.
-// Each span is also split at the end of the tick that sent the key (after its flush).
+// Each span is also split where the key output began to emit the key.
 // Rounds alternate between two modes, so that both figures come from the same minutes:
 //   event   the window also ticks the moment the stick reports. SDL's virtual joystick has
 //           no evdev node to watch, so the bench signals the window's wake-up source itself
 //           (a pipe) right after it sets the axis, as the kernel makes the node readable;
 //   timer   the window ticks on its 1 ms timer alone.
+// With --cpus kept_awake, a process per processor spins at the lowest priority there is
+// (SCHED_IDLE) for the whole run, so that no processor sleeps: in a virtual machine a
+// processor that went to sleep can take milliseconds to wake up, which then shows in the
+// tail of every span that needs another thread or process to wake. Anything else that runs
+// takes the processor from the spinners at once. Their CPU is not this process's.
 // Run by ./scripts/bench under Xvfb:
-//   latency_bench --injector xtest|uinput [--moves N] [--seed N]
+//   latency_bench --injector xtest|uinput [--cpus as_is|kept_awake] [--moves N] [--seed N]
 // The last two lines are the summaries, mode=event then mode=timer.
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/UinputKeyInjector.h"
@@ -36,6 +41,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,9 +52,12 @@
 #include <memory>
 #include <poll.h>
 #include <random>
+#include <sched.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <sys/times.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -559,8 +568,47 @@ unsigned long long ownCpu() {
     return static_cast<unsigned long long>(t.tms_utime + t.tms_stime);
 }
 
+// Keeps every processor awake (see the top of this file) while it lives.
+class KeptAwake {
+public:
+    KeptAwake() {
+        const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+        for (long cpu = 0; cpu < cpus; ++cpu) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(static_cast<int>(cpu), &one);
+                ::sched_setaffinity(0, sizeof one, &one);
+                const sched_param lowest{};
+                ::sched_setscheduler(0, SCHED_IDLE, &lowest);
+                volatile unsigned spin = 0;
+                for (;;) {
+                    spin = spin + 1;
+                }
+            }
+            if (child > 0) {
+                m_children.push_back(child);
+            }
+        }
+    }
+    ~KeptAwake() {
+        for (const pid_t child : m_children) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    KeptAwake(const KeptAwake&) = delete;
+    KeptAwake& operator=(const KeptAwake&) = delete;
+
+private:
+    std::vector<pid_t> m_children;
+};
+
 int usage() {
-    std::fprintf(stderr, "usage: latency_bench --injector xtest|uinput [--moves N] [--seed N]\n");
+    std::fprintf(stderr, "usage: latency_bench --injector xtest|uinput [--cpus as_is|kept_awake] "
+                         "[--moves N] [--seed N]\n");
     return 2;
 }
 
@@ -570,12 +618,15 @@ int usage() {
 int main(int argc, char** argv) {
     using namespace trelvane;
     std::string injectorName;
+    std::string cpus = "as_is";
     int moves = 1000;
     unsigned seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--injector") {
             injectorName = argv[i + 1];
+        } else if (arg == "--cpus") {
+            cpus = argv[i + 1];
         } else if (arg == "--moves") {
             moves = std::max(1, std::atoi(argv[i + 1]));
         } else if (arg == "--seed") {
@@ -584,8 +635,14 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (injectorName != "xtest" && injectorName != "uinput") {
+    if ((injectorName != "xtest" && injectorName != "uinput") ||
+        (cpus != "as_is" && cpus != "kept_awake")) {
         return usage();
+    }
+    // Before Qt starts threads: the spinners are forked.
+    std::unique_ptr<KeptAwake> awake;
+    if (cpus == "kept_awake") {
+        awake = std::make_unique<KeptAwake>();
     }
     // The xtest sink reads its own X connection on a thread of its own.
     XInitThreads();
@@ -737,11 +794,11 @@ int main(int argc, char** argv) {
     for (const auto mode : {MoveDriver::Event, MoveDriver::Timer}) {
         std::vector<Nanos> spans = driver.ofMode(mode);
         std::sort(spans.begin(), spans.end());
-        std::printf(
-            "latency injector=%s mode=%s median_us=%lld p99_us=%lld max_us=%lld samples=%zu\n",
-            injectorName.c_str(), mode == MoveDriver::Event ? "event" : "timer",
-            percentileUs(spans, 0.5), percentileUs(spans, 0.99), percentileUs(spans, 1.0),
-            spans.size());
+        std::printf("latency injector=%s mode=%s median_us=%lld p99_us=%lld max_us=%lld "
+                    "samples=%zu cpus=%s\n",
+                    injectorName.c_str(), mode == MoveDriver::Event ? "event" : "timer",
+                    percentileUs(spans, 0.5), percentileUs(spans, 0.99), percentileUs(spans, 1.0),
+                    spans.size(), cpus.c_str());
     }
     SDL_JoystickClose(stick);
     SDL_JoystickDetachVirtual(index);
