@@ -579,7 +579,7 @@ public:
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 cpu_set_t one;
                 CPU_ZERO(&one);
-                CPU_SET(static_cast<int>(cpu), &one);
+                CPU_SET(static_cast<std::size_t>(cpu), &one);
                 ::sched_setaffinity(0, sizeof one, &one);
                 const sched_param lowest{};
                 ::sched_setscheduler(0, SCHED_IDLE, &lowest);
