@@ -13,6 +13,8 @@ namespace {
 
 std::atomic<int> g_request{0};
 HANDLE g_wake = nullptr; // manual-reset: stays set
+// The thread that took the first Ctrl+C or Ctrl+Break, so that the program ends after it.
+std::atomic<HANDLE> g_handlerThread{nullptr};
 
 // Runs on a thread the system starts for each console event.
 BOOL WINAPI onConsoleEvent(DWORD event) {
@@ -27,7 +29,13 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
         return FALSE;
     }
     int none = 0;
-    g_request.compare_exchange_strong(none, static_cast<int>(event) + 1);
+    if (g_request.compare_exchange_strong(none, static_cast<int>(event) + 1)) {
+        HANDLE self = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                            SYNCHRONIZE, FALSE, 0)) {
+            g_handlerThread.store(self);
+        }
+    }
     SetEvent(g_wake);
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
         // The system ends the process as soon as this returns: the program's thread closes
@@ -58,6 +66,13 @@ NativeHandle stopWake() {
 
 void endByStopSignal() {
     std::fflush(nullptr);
+    // Ending while the system's thread for the event is still on its way out can make wine
+    // kill the whole process instead of letting it end with the Ctrl+C status.
+    if (HANDLE handler = g_handlerThread.load();
+        handler != nullptr &&
+        (g_request.load() == CTRL_C_EVENT + 1 || g_request.load() == CTRL_BREAK_EVENT + 1)) {
+        WaitForSingleObject(handler, 1000);
+    }
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
