@@ -20,6 +20,7 @@
 // Run by ./scripts/bench under Xvfb:
 //   latency_bench --injector xtest|uinput [--cpus as_is|kept_awake] [--moves N] [--seed N]
 // The last two lines are the summaries, mode=event then mode=timer.
+#include "bench/PipeWake.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/UinputKeyInjector.h"
 #include "platform/linux/XTestKeyInjector.h"
@@ -322,35 +323,6 @@ private:
     std::function<void()> m_onTimeout;
 };
 
-// The wake-up source of the bench: a pipe that stands for the stick's evdev node. In
-// event mode the bench writes to it right after each move.
-class BenchWake final : public WakeSource {
-public:
-    BenchWake() { m_ok = ::pipe2(m_fds, O_NONBLOCK | O_CLOEXEC) == 0; }
-    ~BenchWake() override {
-        if (m_ok) {
-            ::close(m_fds[0]);
-            ::close(m_fds[1]);
-        }
-    }
-    bool ok() const { return m_ok; }
-    void report() {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_fds[1], &byte, 1);
-    }
-    int follow(std::int16_t) override { return m_ok ? m_fds[0] : -1; }
-    bool drain() override {
-        char buf[64];
-        while (::read(m_fds[0], buf, sizeof buf) > 0) {
-        }
-        return true;
-    }
-
-private:
-    int m_fds[2] = {-1, -1};
-    bool m_ok = false;
-};
-
 // The moves and their timing. One round: neutral, the gap, the gear (timed to its key
 // down), the gap, neutral (timed to its key up). A step waits 3 to 20 ms after the one
 // before, and at least until the window has ticked once on the place of the step before
@@ -360,7 +332,7 @@ class MoveDriver {
 public:
     enum Mode { Event, Timer, ModeCount };
 
-    MoveDriver(SDL_Joystick* stick, const MainWindow& window, BenchWake& wake,
+    MoveDriver(SDL_Joystick* stick, const MainWindow& window, PipeWake& wake,
                const std::array<unsigned, 8>& keys, int rounds, unsigned seed)
         : m_stick(stick), m_window(window), m_wake(wake), m_keys(keys), m_rounds(rounds),
           m_random(seed), m_timer([this] { onTimer(); }) {}
@@ -496,7 +468,7 @@ private:
 
     SDL_Joystick* m_stick;
     const MainWindow& m_window;
-    BenchWake& m_wake;
+    PipeWake& m_wake;
     Mode m_mode = Timer;
     std::array<std::vector<Nanos>, ModeCount> m_byMode;
     std::array<unsigned, 8> m_keys;
@@ -696,7 +668,7 @@ int main(int argc, char** argv) {
     Form2 form(Form2Services{reader, noting, waiter, dialogs, files, desktop, "/bench"});
     // After each tick the bench notes how long it has been since the one before.
     std::function<void()> tickEnded;
-    BenchWake wake;
+    PipeWake wake;
     if (!wake.ok()) {
         std::perror("latency_bench: pipe");
         return 1;

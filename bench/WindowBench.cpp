@@ -6,12 +6,12 @@
 // own CPU is not counted). Run by ./scripts/bench under Xvfb:
 //   window_bench [--xserver-pid PID] [--seconds N]
 #include "bench/AllocationCounter.h"
+#include "bench/PipeWake.h"
 #include "platform/null/NullBackends.h"
 #include "platform/null/NullDesktop.h"
 #include "platform/std/SleepWaiter.h"
 #include "platform/test/MemoryFileAccess.h"
 #include "ui/Form2.h"
-#include "ui/WakeSource.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/ZoneMapWidget.h"
@@ -87,27 +87,16 @@ private:
     double m_along = 0;
 };
 
-// The stick's reports: a pipe the window watches, written by a child process once every
-// millisecond between startReporting() and stopReporting().
-class ReportingWake final : public WakeSource {
+// Writes the window's wake-up pipe once every millisecond from a child process, between
+// start() and stop().
+class Reporter {
 public:
-    ReportingWake() { m_ok = ::pipe2(m_fds, O_NONBLOCK | O_CLOEXEC) == 0; }
-    ~ReportingWake() override {
-        stopReporting();
-        if (m_ok) {
-            ::close(m_fds[0]);
-            ::close(m_fds[1]);
-        }
-    }
-    bool ok() const { return m_ok; }
-    int follow(std::int16_t) override { return m_ok ? m_fds[0] : -1; }
-    bool drain() override {
-        char buf[64];
-        while (::read(m_fds[0], buf, sizeof buf) > 0) {
-        }
-        return true;
-    }
-    bool startReporting() {
+    explicit Reporter(PipeWake& wake) : m_wake(wake) {}
+    ~Reporter() { stop(); }
+    Reporter(const Reporter&) = delete;
+    Reporter& operator=(const Reporter&) = delete;
+
+    bool start() {
         m_child = ::fork();
         if (m_child == 0) {
             // Only async-signal-safe calls here: the parent has threads.
@@ -120,18 +109,14 @@ public:
                     ++next.tv_sec;
                 }
                 ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-                const char byte = 1;
-                if (::write(m_fds[1], &byte, 1) < 0 && errno != EAGAIN) {
-                    ::_exit(0);
-                }
-                if (::getppid() == 1) {
+                if (!m_wake.report() || ::getppid() == 1) {
                     ::_exit(0);
                 }
             }
         }
         return m_child > 0;
     }
-    void stopReporting() {
+    void stop() {
         if (m_child > 0) {
             ::kill(m_child, SIGKILL);
             ::waitpid(m_child, nullptr, 0);
@@ -140,8 +125,7 @@ public:
     }
 
 private:
-    int m_fds[2] = {-1, -1};
-    bool m_ok = false;
+    PipeWake& m_wake;
     pid_t m_child = -1;
 };
 
@@ -239,7 +223,7 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     NullDesktop desktop;
     Form2 form(Form2Services{stick, keys, waiter, dialogs, files, desktop, "/bench"});
-    ReportingWake wake;
+    PipeWake wake;
     if (!wake.ok()) {
         std::perror("window_bench: pipe");
         return 1;
@@ -247,6 +231,7 @@ int main(int argc, char** argv) {
     ShellOptions shellOptions;
     shellOptions.wake = &wake;
     MainWindow window(form, shellOptions);
+    Reporter reporter(wake);
     form.load();
     window.syncView();
     window.show();
@@ -275,14 +260,14 @@ int main(int argc, char** argv) {
     });
     QTimer::singleShot(1000 + 2 * ms, [&] {
         movingEnd = snapshot();
-        if (!wake.startReporting()) {
+        if (!reporter.start()) {
             std::perror("window_bench: fork");
             QApplication::exit(1);
         }
     });
     QTimer::singleShot(1000 + 3 * ms, [&] {
         reportingEnd = snapshot();
-        wake.stopReporting();
+        reporter.stop();
         QApplication::quit();
     });
     const int status = QApplication::exec();

@@ -13,6 +13,21 @@ struct Bilingual {
     std::string chinese;
 };
 
+// A code as the key file writes it ("&H2E"), and the names of its kind.
+struct CodeNames {
+    std::string hex;
+    const char* english;
+    const char* englishFirst; // at the start of a sentence
+    const char* chinese;
+};
+
+CodeNames codeNames(bool byScanCode, std::uint16_t code) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "&H%02X", static_cast<unsigned>(code));
+    return byScanCode ? CodeNames{hex, "scan code", "Scan code", "扫描码"}
+                      : CodeNames{hex, "virtual-key code", "Virtual-key code", "虚拟键码"};
+}
+
 Bilingual reasonText(const KeyOutputProblem& p) {
     using Cause = KeyOutputProblem::Cause;
     const std::string why = (p.request.empty() ? "" : p.request + ": ") + p.error;
@@ -90,25 +105,15 @@ std::string noKeyOutputMessage(const KeyOutputProblem& problem) {
 }
 
 std::string noKeyForCodeText(bool byScanCode, std::uint16_t code) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "&H%02X", static_cast<unsigned>(code));
-    if (byScanCode) {
-        return std::string("Scan code ") + hex + " names no key here; it is not sent.\n扫描码" +
-               hex + "在此没有对应的按键，不会发送。";
-    }
-    return std::string("Virtual-key code ") + hex +
-           " names no key here; it is not sent.\n虚拟键码" + hex + "在此没有对应的按键，不会发送。";
+    const CodeNames n = codeNames(byScanCode, code);
+    return std::string(n.englishFirst) + " " + n.hex + " names no key here; it is not sent.\n" +
+           n.chinese + n.hex + "在此没有对应的按键，不会发送。";
 }
 
 std::string noKeyForCodeLine(bool byScanCode, std::uint16_t code) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "&H%02X", static_cast<unsigned>(code));
-    if (byScanCode) {
-        return std::string("Not sent: scan code ") + hex +
-               " names no key — details / 未发送：扫描码" + hex + "没有对应按键 — 详情";
-    }
-    return std::string("Not sent: virtual-key code ") + hex +
-           " names no key — details / 未发送：虚拟键码" + hex + "没有对应按键 — 详情";
+    const CodeNames n = codeNames(byScanCode, code);
+    return std::string("Not sent: ") + n.english + " " + n.hex +
+           " names no key — details / 未发送：" + n.chinese + n.hex + "没有对应按键 — 详情";
 }
 
 std::string keyWriteFailedLine() {

@@ -29,7 +29,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
         return FALSE;
     }
     int none = 0;
-    if (g_request.compare_exchange_strong(none, static_cast<int>(event) + 1)) {
+    if (g_request.compare_exchange_strong(none, static_cast<int>(event) + 1) &&
+        (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) {
         HANDLE self = nullptr;
         if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
                             SYNCHRONIZE, FALSE, 0)) {
@@ -68,9 +69,7 @@ void endByStopSignal() {
     std::fflush(nullptr);
     // Ending while the system's thread for the event is still on its way out can make wine
     // kill the whole process instead of letting it end with the Ctrl+C status.
-    if (HANDLE handler = g_handlerThread.load();
-        handler != nullptr &&
-        (g_request.load() == CTRL_C_EVENT + 1 || g_request.load() == CTRL_BREAK_EVENT + 1)) {
+    if (HANDLE handler = g_handlerThread.load()) {
         WaitForSingleObject(handler, 1000);
     }
     ExitProcess(STATUS_CONTROL_C_EXIT);

@@ -14,6 +14,11 @@ std::uint16_t linuxKeyForScanCode(std::uint16_t scanCode, bool extended);
 // The generic Shift, Ctrl and Alt codes give the left-hand keys.
 std::uint16_t linuxKeyForVirtualKey(std::uint16_t virtualKey);
 
+// The X key code of a Linux input key code: X moves them up by 8.
+constexpr std::uint32_t xKeycodeOf(std::uint16_t linuxKey) {
+    return linuxKey + 8u;
+}
+
 // Every key code the two tables give, in ascending order, each once.
 std::span<const std::uint16_t> linuxKeysOfTables();
 

@@ -1,18 +1,12 @@
 #include "platform/linux/OwnKeyEvents.h"
 
+#include "platform/linux/KeyCodes.h"
 #include "platform/linux/LinuxKeyInjector.h"
 
 namespace trelvane {
 
-namespace {
-
-// X key codes are the Linux input key codes moved up by 8.
-constexpr std::uint32_t kXKeycodeOffset = 8;
-
-} // namespace
-
 void OwnKeyEvents::emitted(std::uint16_t linuxKey, bool) {
-    const std::uint32_t keycode = linuxKey + kXKeycodeOffset;
+    const std::uint32_t keycode = xKeycodeOf(linuxKey);
     if (m_focused && keycode < m_echoes.size() && m_echoes[keycode] < UINT16_MAX) {
         ++m_echoes[keycode];
     }
@@ -48,7 +42,7 @@ bool OwnKeyEvents::isOwn(std::uint32_t xKeycode, bool press) {
 bool OwnKeyEvents::isHeld(std::uint32_t xKeycode) const {
     bool held = false;
     m_output.forEachHeldKey([&](const KeyboardInput& up) {
-        held = held || EvdevKeyInjector::keyOf(up) + kXKeycodeOffset == xKeycode;
+        held = held || xKeycodeOf(EvdevKeyInjector::keyOf(up)) == xKeycode;
     });
     return held;
 }

@@ -65,34 +65,46 @@ int SdlStickReader::indexOf(std::int32_t instance) {
     return -1;
 }
 
+int SdlStickReader::indexAt(std::size_t place) const {
+    return m_places[place] >= 0 ? indexOf(m_places[place]) : -1;
+}
+
 void SdlStickReader::updatePlaces() {
-    // SDL's list is its own memory: a handful of joysticks at most, searched through without
-    // a system call or an allocation.
-    bool changed = false;
-    for (std::int32_t& place : m_places) {
-        if (place >= 0 && indexOf(place) < 0) {
-            place = -1;
-            changed = true;
-        }
-    }
-    const auto placed = [this](std::int32_t instance) {
-        return std::find(m_places.begin(), m_places.end(), instance) != m_places.end();
-    };
-    // The joysticks without a place take the lowest free places, in SDL's order.
-    std::size_t next = 0;
+    // One pass over SDL's list, its own memory (a handful of joysticks at most, no system call
+    // or allocation): which places' joysticks are still there, and which joysticks have none.
+    std::array<bool, kPlaces> listed{};
+    std::array<std::int32_t, kPlaces> unplaced{};
+    std::size_t unplacedCount = 0;
     const int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
         const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
-        if (instance < 0 || placed(instance)) {
+        if (instance < 0) {
             continue;
         }
+        const auto at = std::find(m_places.begin(), m_places.end(), instance);
+        if (at != m_places.end()) {
+            listed[static_cast<std::size_t>(at - m_places.begin())] = true;
+        } else if (unplacedCount < unplaced.size()) {
+            unplaced[unplacedCount++] = instance;
+        }
+    }
+    bool changed = false;
+    for (std::size_t place = 0; place < m_places.size(); ++place) {
+        if (m_places[place] >= 0 && !listed[place]) {
+            m_places[place] = -1;
+            changed = true;
+        }
+    }
+    // The joysticks without a place take the lowest free places, in SDL's order.
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < unplacedCount; ++k) {
         while (next < m_places.size() && m_places[next] >= 0) {
             ++next;
         }
         if (next == m_places.size()) {
             break;
         }
-        m_places[next] = instance;
+        m_places[next] = unplaced[k];
         changed = true;
     }
     if (changed) {
@@ -107,7 +119,7 @@ std::vector<StickInfo> SdlStickReader::connectedSticks() {
     }
     updatePlaces();
     for (std::size_t place = 0; place < m_places.size(); ++place) {
-        const int index = m_places[place] >= 0 ? indexOf(m_places[place]) : -1;
+        const int index = indexAt(place);
         if (index >= 0) {
             const char* name = SDL_JoystickNameForIndex(index);
             sticks.push_back({static_cast<std::int16_t>(place), name != nullptr ? name : ""});
@@ -120,8 +132,7 @@ const char* SdlStickReader::nodePath(std::int16_t deviceId) {
     if (!m_started || deviceId < 0 || deviceId >= kPlaces) {
         return nullptr;
     }
-    const std::int32_t instance = m_places[static_cast<std::size_t>(deviceId)];
-    const int index = instance >= 0 ? indexOf(instance) : -1;
+    const int index = indexAt(static_cast<std::size_t>(deviceId));
     return index >= 0 ? SDL_JoystickPathForIndex(index) : nullptr;
 }
 

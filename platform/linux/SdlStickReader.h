@@ -56,6 +56,8 @@ private:
     void updatePlaces();
     // SDL's list index of a joystick, or -1.
     static int indexOf(std::int32_t instance);
+    // SDL's index of the joystick at a place; -1 when the place is empty.
+    int indexAt(std::size_t place) const;
 
     bool m_started = false;
     std::string m_failure;

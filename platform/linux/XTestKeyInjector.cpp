@@ -10,13 +10,6 @@
 
 namespace trelvane {
 
-namespace {
-
-// X key codes are the Linux input key codes moved up by 8.
-constexpr int kXKeycodeOffset = 8;
-
-} // namespace
-
 XTestKeyInjector::XTestKeyInjector(const std::string& displayName, ReportSink report,
                                    Watchdog watchdog)
     : EvdevKeyInjector(std::move(report)) {
@@ -57,7 +50,7 @@ bool XTestKeyInjector::canSend(std::uint16_t key) const {
     if (m_display == nullptr) {
         return true; // nothing goes out anyway; no code is to blame
     }
-    const int keycode = key + kXKeycodeOffset;
+    const auto keycode = static_cast<int>(xKeycodeOf(key));
     return keycode >= m_minKeycode && keycode <= m_maxKeycode && !isLinuxSystemKey(key);
 }
 
@@ -65,7 +58,7 @@ bool XTestKeyInjector::emitKey(std::uint16_t key, bool down) {
     if (m_display == nullptr) {
         return false;
     }
-    const unsigned keycode = key + kXKeycodeOffset;
+    const unsigned keycode = xKeycodeOf(key);
     if (endingAbnormally()) {
         if (down || !m_watchdog) {
             return false;

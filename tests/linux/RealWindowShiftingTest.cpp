@@ -219,14 +219,6 @@ protected:
         }
     }
 
-    // Lets the event loop run until the condition holds or the time is up.
-    template <typename Condition> bool waitFor(Condition done, int milliseconds = 3000) {
-        QDeadlineTimer deadline(milliseconds);
-        while (!done() && !deadline.hasExpired()) {
-            QTest::qWait(5);
-        }
-        return done();
-    }
     QLineEdit* field() const { return static_cast<QLineEdit*>(window->widgetOf(ControlId::Text1)); }
 
     // The text of the message box that the user opens with `open`, which is then closed.
@@ -335,7 +327,7 @@ TEST_F(RealWindowShiftingTest, AnIdTypedIntoTheFieldMovesTheFocusOn) {
     ASSERT_LT(id, 10);
     // The digit keys 1 to 9 are X key codes 10 to 18.
     typeAtTheServer({static_cast<unsigned>(9 + id)});
-    EXPECT_TRUE(waitFor([&] { return form->shifter().settings().DeviceId == id; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->shifter().settings().DeviceId == id; }, 3000))
         << "the typed id did not reach the field";
     EXPECT_EQ(field()->text().toStdString(), std::to_string(id));
     EXPECT_EQ(QApplication::focusWidget(), window->widgetOf(ControlId::Option1));
@@ -358,7 +350,7 @@ TEST_P(OwnWindowFocusedCases, TheFieldTakesNoneOfTheKeysSent) {
     noting.events.clear();
     ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
     move(kGear3Place);
-    ASSERT_TRUE(waitFor([&] { return !noting.events.empty(); })) << "no key went out";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noting.events.empty(); }, 3000)) << "no key went out";
     // Long enough for the server to repeat a key held down.
     QTest::qWait(1000);
     ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
@@ -417,7 +409,7 @@ TEST_F(RealWindowShiftingTest, AKeyOutputTroubleReachesTheStatus) {
             return l->isVisible() && l->text().toStdString() == line;
         });
     };
-    ASSERT_TRUE(waitFor(shown)) << "not in the status";
+    ASSERT_TRUE(QTest::qWaitFor(shown, 3000)) << "not in the status";
     QLabel* label = *std::find_if(labels.begin(), labels.end(),
                                   [&](const QLabel* l) { return l->text().toStdString() == line; });
     EXPECT_EQ(boxOpenedBy([&] { QTest::mouseClick(label, Qt::LeftButton); }),

@@ -202,13 +202,6 @@ void UinputStick::buttons(bool first, bool second) {
     write({e, e + 3});
 }
 
-std::string keyName(std::uint16_t key) {
-    if (key == EvdevReader::kSync) {
-        return "SYN_REPORT";
-    }
-    return "key " + std::to_string(key);
-}
-
 std::ostream& operator<<(std::ostream& os, const KeyEvent& k) {
     if (k.key == EvdevReader::kSync) {
         return os << "SYN_REPORT";

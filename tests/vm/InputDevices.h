@@ -45,11 +45,7 @@ public:
     // Presses or releases the first two buttons, as one report.
     void buttons(bool first, bool second);
 
-    int minimum() const { return m_minimum; }
-    int maximum() const { return m_maximum; }
     const std::string& error() const { return m_error; }
-    // The event node of the device while it is plugged.
-    const std::string& node() const { return m_node; }
 
 private:
     void write(const std::vector<input_event>& events);
@@ -81,7 +77,6 @@ public:
     EvdevReader& operator=(const EvdevReader&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
     // The events that come within the time, until `count` of them have come (key events
     // and SYN_REPORTs; a SYN_REPORT is given as key 0xFFFF with value 0).
     std::vector<KeyEvent> read(std::size_t count, Milliseconds timeout);
@@ -92,8 +87,6 @@ public:
     const std::vector<KeyEvent>& history() const { return m_history; }
     // The keys whose last event read was a key-down.
     std::vector<std::uint16_t> downAsRead() const;
-    // True once the device has gone (a read gave ENODEV).
-    bool gone() const { return m_gone; }
     // Reads until the device goes or the time is up.
     bool waitUntilGone(Milliseconds timeout);
     // The kernel's view of the keys down now (EVIOCGKEY).
@@ -112,7 +105,5 @@ private:
     std::vector<KeyEvent> m_history;
     std::vector<KeyEvent> m_skipped;
 };
-
-std::string keyName(std::uint16_t key);
 
 } // namespace trelvane::vm

@@ -164,9 +164,7 @@ TEST_F(Win32OwnKeys, AKeyUpThatDidNotGoOutIsTriedAgainAndTheWindowSaysSoOnce) {
     };
     KeyboardHook hook;
     ASSERT_TRUE(hook.installed());
-    rig.tick(32767, 32767);
-    rig.tick(32767, 20000);
-    rig.tick(30000, 2000);
+    rig.tickIntoGear3();
     ASSERT_TRUE(rig.form->keyOutput().isScanKeyHeld(gear3));
     ASSERT_EQ(hook.waitFor(1).size(), 1u);
 

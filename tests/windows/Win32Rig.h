@@ -213,6 +213,12 @@ public:
         window->syncView();
         pump();
     }
+    // Neutral, the gap, gear 3: gear 3's key goes down.
+    void tickIntoGear3() {
+        tick(32767, 32767);
+        tick(32767, 20000);
+        tick(30000, 2000);
+    }
 
     ScriptedStickReader stick;
     RecordingKeyInjector keys;

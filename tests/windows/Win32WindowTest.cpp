@@ -878,10 +878,7 @@ TEST_F(Win32Window, ClosingAndEndingTheSessionReleaseHeldKeys) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.start();
-        // Neutral, the gap, gear 3: gear 3's key goes down.
-        rig.tick(32767, 32767);
-        rig.tick(32767, 20000);
-        rig.tick(30000, 2000);
+        rig.tickIntoGear3();
         const auto gear3 = static_cast<std::uint16_t>(rig.form->shifter().keys.ScanKeyTable[3]);
         const std::vector<RecordedEvent> pressed = rig.keys.take();
         ASSERT_FALSE(pressed.empty());
@@ -929,11 +926,6 @@ TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
     rig.start();
     const std::wstring wheel = L"Joystick 0: Wheel / 摇杆 0：Wheel";
     const std::wstring blocked = L"Keys cannot be sent — details / 无法发送按键 — 详情";
-    const auto gear3 = [&] {
-        rig.tick(32767, 32767);
-        rig.tick(32767, 20000);
-        rig.tick(30000, 2000);
-    };
     struct Step {
         const char* name;
         std::function<void()> act;
@@ -944,7 +936,7 @@ TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
         {"keys refused, on several ticks: said once",
          [&] {
              rig.keys.failSends = true;
-             gear3();
+             rig.tickIntoGear3();
              rig.tick(30000, 2000);
              rig.tick(32767, 32767);
          },
@@ -952,7 +944,7 @@ TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
         {"keys go out again",
          [&] {
              rig.keys.failSends = false;
-             gear3();
+             rig.tickIntoGear3();
              rig.tick(32767, 32767);
          },
          {wheel}},

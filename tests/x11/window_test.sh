@@ -358,23 +358,31 @@ ends=(
     "INT 0"
     "HUP 0"
 )
-for end in "${ends[@]}"; do
-    read -r signal expected <<<"$end"
+# Starts the program in gear, ends it by the command "$@" once gear 3's key is down, and
+# checks the exit status ($expected) and that the key went up; $label names the case.
+end_in_gear() {
     start_watcher
     start_app_in_gear
     if wait_line "press 16"; then
-        kill "-$signal" "$app"
+        "$@"
         wait_exit
-        [ "$status" = "$expected" ] && pass "SIG$signal in gear: status $expected" ||
-            fail "SIG$signal in gear: status $status, expected $expected"
-        key_released && pass "SIG$signal in gear: the key went up" ||
-            fail "SIG$signal in gear: the key stayed down"
+        [ "$status" = "$expected" ] && pass "$label: status $expected" ||
+            fail "$label: status $status, expected $expected"
+        key_released && pass "$label: the key went up" || fail "$label: the key stayed down"
     else
-        fail "SIG$signal: the program did not press gear 3's key"
+        fail "$label: the program did not press gear 3's key"
         kill -KILL "$app" 2>/dev/null
         wait_exit
     fi
     stop_watcher
+}
+send_signal() {
+    kill "-$1" "$app"
+}
+for end in "${ends[@]}"; do
+    read -r signal expected <<<"$end"
+    label="SIG$signal in gear"
+    end_in_gear send_signal "$signal"
 done
 
 # 7. Its window destroyed by another client (xdotool windowclose calls XDestroyWindow), or its
@@ -384,23 +392,13 @@ destroys=(
     "windowclose 0"
     "windowkill 1"
 )
+destroy_window() {
+    xdotool "$1" "$(wait_window "Trelvane beta1")"
+}
 for destroy in "${destroys[@]}"; do
     read -r how expected <<<"$destroy"
-    start_watcher
-    start_app_in_gear
-    if wid=$(wait_window "Trelvane beta1") && wait_line "press 16"; then
-        xdotool "$how" "$wid"
-        wait_exit
-        [ "$status" = "$expected" ] && pass "xdotool $how: the program ends, status $expected" ||
-            fail "xdotool $how: status $status, expected $expected"
-        key_released && pass "xdotool $how: the key went up" ||
-            fail "xdotool $how: the key stayed down"
-    else
-        fail "xdotool $how: no window in gear"
-        kill -KILL "$app" 2>/dev/null
-        wait_exit
-    fi
-    stop_watcher
+    label="xdotool $how in gear"
+    end_in_gear destroy_window "$how"
 done
 
 # 8. nohup leaves SIGHUP ignored, and so does the program: it keeps running.

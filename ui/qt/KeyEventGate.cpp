@@ -37,8 +37,8 @@ bool KeyEventGate::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const Decision now{key->nativeScanCode(), type != QEvent::KeyRelease, key->timestamp()};
-    const bool same = m_decided && now.code == m_last.code && now.press == m_last.press &&
-                      now.timestamp == m_last.timestamp;
+    const bool same =
+        now.code == m_last.code && now.press == m_last.press && now.timestamp == m_last.timestamp;
     if (!same) {
         // One native event reaches the shortcut map (ShortcutOverride), then its window, then
         // the widgets from the focused one up: it is decided where it enters.
@@ -47,7 +47,6 @@ bool KeyEventGate::eventFilter(QObject* watched, QEvent* event) {
         }
         m_last = now;
         m_last.own = m_isOwn(now.code, now.press);
-        m_decided = true;
     }
     if (!m_last.own) {
         return false;

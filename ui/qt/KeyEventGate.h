@@ -38,7 +38,6 @@ private:
     IsOwn m_isOwn;
     std::function<void(bool)> m_focusChanged;
     Decision m_last;
-    bool m_decided = false;
     std::uint64_t m_dropped = 0;
 };
 

@@ -239,7 +239,6 @@ void MainWindow::stopTicking() {
     m_timer.stop();
     m_frameTimer.stop();
     m_wakeNotifier.reset();
-    m_wakeFd = -1;
 }
 
 void MainWindow::tick() {
@@ -257,11 +256,10 @@ void MainWindow::followWake() {
         return;
     }
     const int fd = m_options.wake->follow(m_form.shifter().settings().DeviceId);
-    if (fd == m_wakeFd) {
+    if (fd == (m_wakeNotifier != nullptr ? m_wakeNotifier->socket() : -1)) {
         return;
     }
     m_wakeNotifier.reset();
-    m_wakeFd = fd;
     if (fd >= 0) {
         m_wakeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(m_wakeNotifier.get(), &QSocketNotifier::activated, this, [this] { onWake(); });
@@ -272,7 +270,6 @@ void MainWindow::onWake() {
     if (!m_options.wake->drain()) {
         // The stick went away: its node is no longer watched; the next tick follows the next.
         m_wakeNotifier.reset();
-        m_wakeFd = -1;
     }
     tick();
 }
@@ -291,7 +288,7 @@ void MainWindow::tickOnWaitingReport() {
     if (m_wakeNotifier == nullptr) {
         return;
     }
-    pollfd node{m_wakeFd, POLLIN, 0};
+    pollfd node{static_cast<int>(m_wakeNotifier->socket()), POLLIN, 0};
     if (::poll(&node, 1, 0) == 1) {
         onWake();
     }
@@ -441,7 +438,6 @@ void MainWindow::showNotices() {
         label->setObjectName(QStringLiteral("statusLine%1").arg(m_statusLabels.size()));
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(false);
-        label->setFont(font());
         label->installEventFilter(this);
         m_statusLines->layout()->addWidget(label);
         m_statusLabels.push_back(label);

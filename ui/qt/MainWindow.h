@@ -121,7 +121,6 @@ private:
     QWidget* m_statusLines = nullptr;
     std::vector<QLabel*> m_statusLabels;
     bool m_focusNextOnShow = false;
-    int m_wakeFd = -1;
     std::unique_ptr<QSocketNotifier> m_wakeNotifier;
     std::uint64_t m_ticks = 0;
 };
