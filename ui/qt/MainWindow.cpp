@@ -262,7 +262,8 @@ void MainWindow::followWake() {
     m_wakeNotifier.reset();
     if (fd >= 0) {
         m_wakeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(m_wakeNotifier.get(), &QSocketNotifier::activated, this, [this] { onWake(); });
+        connect(m_wakeNotifier.get(), &QSocketNotifier::activated, this,
+                [this] { tickOnWaitingReport(); });
     }
 }
 
@@ -282,9 +283,11 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::tickOnWaitingReport() {
-    // A paint holds the loop for a good part of a millisecond, and the toolkit paints before
-    // it looks at the descriptors again: a report that came in the meantime is ticked first,
-    // so that its key does not wait for the paint (which then shows the new place too).
+    // Asked when the node's notifier fires, and before every paint: a paint holds the loop
+    // for a good part of a millisecond, and the toolkit paints before it looks at the
+    // descriptors again, so a report that came in the meantime is ticked first and its key
+    // does not wait for the paint. The notifier may still fire for a report ticked that way:
+    // the node is asked again, so that one report is one tick.
     if (m_wakeNotifier == nullptr) {
         return;
     }

@@ -101,7 +101,8 @@ private:
     // Watches the wake-up source that stands for the stick the device id reads now.
     void followWake();
     void onWake();
-    // Runs the tick of a stick report that is waiting, before a paint.
+    // Runs the tick of a stick report that is waiting: when the node wakes the loop, and
+    // before a paint.
     void tickOnWaitingReport();
     // The device-id rule's move of the focus to the next control.
     void focusNext();
