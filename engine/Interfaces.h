@@ -67,6 +67,9 @@ class KeyRequestObserver {
 public:
     virtual ~KeyRequestObserver() = default;
     virtual void keyRequested(const KeyboardInput& input) = 0;
+    // A key-down the key output refuses and never sends (a key the system acts on); heard
+    // instead of keyRequested().
+    virtual void keyRefused(const KeyboardInput& input) { keyRequested(input); }
 };
 
 // Hears the key output's troubles, so that the window can say them.

@@ -47,17 +47,27 @@ bool KeyOutput::isSystemKey(const KeyboardInput& input) {
 }
 
 void KeyOutput::send(const KeyboardInput& input) {
-    if (m_observer != nullptr) {
-        m_observer->keyRequested(input);
-    }
     const bool down = (input.dwFlags & keyevent::KeyUp) == 0;
     const bool byScanCode = (input.dwFlags & keyevent::ScanCode) != 0;
     const std::uint16_t code = byScanCode ? input.wScan : input.wVk;
+    const bool refused = down && isSystemKey(input);
+    if (m_observer != nullptr) {
+        if (refused) {
+            m_observer->keyRefused(input);
+        } else {
+            m_observer->keyRequested(input);
+        }
+    }
     auto& held = byScanCode ? m_heldScan : m_heldVirtual;
+    auto& failed = byScanCode ? m_failedScan : m_failedVirtual;
+    if (down) {
+        // Wanted down again: a key-up that did not go out must not be tried again.
+        failed.reset(code);
+    }
     if (held.test(code) == down) {
         return;
     }
-    if (down && isSystemKey(input)) {
+    if (refused) {
         auto& reported = byScanCode ? m_systemScanReported : m_systemVirtualReported;
         if (!reported.test(code)) {
             reported.set(code);
@@ -70,9 +80,11 @@ void KeyOutput::send(const KeyboardInput& input) {
     const bool sent = m_injector.sendInput(input);
     if (sent) {
         held.set(code, down);
+        failed.reset(code);
         m_unflushed = true;
     } else if (!down) {
         // Still down in the focused program: tried again on the next tick.
+        failed.set(code);
         m_releaseFailed = true;
     }
     if (sent == m_blocked) {
@@ -131,8 +143,26 @@ void KeyOutput::pressVirtualKey(std::int16_t virtualKey) {
 }
 
 void KeyOutput::releaseHeldKeys() {
+    ++m_releasesOfAll;
     m_releaseFailed = false;
     forEachHeldKey([this](const KeyboardInput& up) { send(up); });
+    flush();
+}
+
+void KeyOutput::retryFailedReleases() {
+    if (!m_releaseFailed) {
+        return;
+    }
+    m_releaseFailed = false;
+    // Only the key-ups that failed: a key the shifter still wants down stays down.
+    for (std::size_t code = 0; code < m_failedScan.size(); ++code) {
+        if (m_failedScan[code]) {
+            send(scanKeyUp(static_cast<std::uint16_t>(code)));
+        }
+        if (m_failedVirtual[code]) {
+            send(virtualKeyUp(static_cast<std::uint16_t>(code)));
+        }
+    }
     flush();
 }
 

@@ -35,17 +35,18 @@ public:
     // sends the events at once. Safe to call from a crash handler when the injector's
     // sendInput is.
     void releaseHeldKeys();
+    // Counts the calls of releaseHeldKeys(); it only grows. The tick learns from it that the
+    // program let go of keys the gear state machine still holds.
+    std::uint64_t releasesOfAll() const { return m_releasesOfAll; }
     bool anyKeyHeld() const { return m_heldScan.any() || m_heldVirtual.any(); }
     bool isScanKeyHeld(std::uint16_t scanCode) const { return m_heldScan.test(scanCode); }
+    bool isVirtualKeyHeld(std::uint16_t virtualKey) const { return m_heldVirtual.test(virtualKey); }
     // Calls `visit(input)` with the key-up of each key that is down.
     template <typename Visit> void forEachHeldKey(Visit&& visit) const;
 
-    // Tries again the key-ups that did not go out; run at the start of every tick.
-    void retryFailedReleases() {
-        if (m_releaseFailed) {
-            releaseHeldKeys();
-        }
-    }
+    // Tries again the key-ups that did not go out, and only those; run at the start of every
+    // tick.
+    void retryFailedReleases();
     // Sends what the injector queued since the last flush.
     void flush();
 
@@ -72,8 +73,12 @@ private:
     // Keys down, indexed by the 16-bit code as sent.
     std::bitset<65536> m_heldScan;
     std::bitset<65536> m_heldVirtual;
+    // Keys whose key-up did not go out: still down in the focused program.
+    std::bitset<65536> m_failedScan;
+    std::bitset<65536> m_failedVirtual;
     bool m_unflushed = false;
     bool m_releaseFailed = false;
+    std::uint64_t m_releasesOfAll = 0;
     bool m_blocked = false;
     std::bitset<65536> m_systemScanReported;
     std::bitset<65536> m_systemVirtualReported;

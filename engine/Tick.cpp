@@ -95,7 +95,15 @@ void TickCycle::tick() {
         if (!sh.settings().ReverseGear) {
             zonesHit &= ~(1u << kReverseZone);
         }
+        const bool releasedByProgram = m_output.releasesOfAll() != m_releasesSeen;
+        m_releasesSeen = m_output.releasesOfAll();
+        if (releasedByProgram) {
+            m_neutralHeld = false;
+        }
         runGearStateMachine(zonesHit);
+        if (releasedByProgram) {
+            pressAgainWhatTheStickHolds(zonesHit);
+        }
     } else {
         host.zoneEditStep();
     }
@@ -111,7 +119,60 @@ void TickCycle::loseStick() {
     m_stickLost = true;
     ++m_stickRevision;
     m_output.releaseHeldKeys();
+    m_releasesSeen = m_output.releasesOfAll();
+    m_heldGear = 0;
+    m_neutralHeld = false;
     m_shifter.latch = kStartLatch;
+}
+
+void TickCycle::pressAgainWhatTheStickHolds(unsigned zonesHit) {
+    // The program let go of the keys between ticks (a box, a change of options, a stop of
+    // the process) and left the state machine as it was: what it still holds, and the stick
+    // still holds too, goes down again by the codes now in force. A tap is not repeated.
+    const ShifterSettings& s = m_shifter.settings();
+    if (s.PressMode != PressMode::PressAndHold) {
+        return;
+    }
+    if (s.NeutralKey && (zonesHit & 1u) != 0 && !m_neutralHeld) {
+        pressNeutralKey();
+    }
+    if (m_heldGear != 0 && (zonesHit & (1u << m_heldGear)) != 0 && !isGearKeyHeld(m_heldGear)) {
+        pressGear(m_heldGear);
+    }
+}
+
+bool TickCycle::isGearKeyHeld(int gear) const {
+    const auto i = static_cast<std::size_t>(gear);
+    if (m_shifter.settings().LfsMode) {
+        return m_output.isVirtualKeyHeld(
+            static_cast<std::uint16_t>(m_shifter.keys.VirtualKeyTable[i]));
+    }
+    const std::int32_t code = m_shifter.keys.ScanKeyTable[i];
+    return KeyOutput::isSendableScanCode(code) &&
+           m_output.isScanKeyHeld(static_cast<std::uint16_t>(code));
+}
+
+void TickCycle::releaseKeysOfOptionsOff() {
+    const ShifterSettings& s = m_shifter.settings();
+    if (m_neutralHeld && !s.NeutralKey) {
+        releaseNeutralKey();
+    }
+    if (m_heldGear == kReverseZone && !s.ReverseGear) {
+        releaseGear(kReverseZone);
+        m_heldGear = 0;
+    }
+    m_output.flush();
+}
+
+void TickCycle::pressNeutralKey() {
+    m_output.pressScanKey(kNeutralScanCode);
+    // Held down only in press-and-hold; a tap has released it already.
+    m_neutralHeld = m_shifter.settings().PressMode == PressMode::PressAndHold;
+}
+
+void TickCycle::releaseNeutralKey() {
+    m_neutralHeld = false;
+    m_output.releaseScanKey(kNeutralScanCode);
 }
 
 void TickCycle::runGearStateMachine(unsigned zonesHit) {
@@ -120,9 +181,18 @@ void TickCycle::runGearStateMachine(unsigned zonesHit) {
     const ShifterSettings& s = m_shifter.settings();
     const bool hold = s.PressMode == PressMode::PressAndHold;
 
+    // The neutral key is down exactly while the stick is in the neutral zone.
+    if (m_neutralHeld && (zonesHit & 1u) == 0) {
+        releaseNeutralKey();
+    }
+
     if ((zonesHit & 1u) != 0) {
         if (s.NeutralKey && latch.InsideZone == kFalse) {
-            m_output.pressScanKey(kNeutralScanCode);
+            pressNeutralKey();
+        }
+        // The gear pressed before is not held by a stick that went back to neutral.
+        if (!(hold && s.AutoCentre)) {
+            m_heldGear = 0;
         }
         latch.FromNeutral = kTrue;
         latch.InsideZone = kTrue;
@@ -155,9 +225,11 @@ void TickCycle::releaseAllGears() {
     for (int g = 1; g < kZoneCount; ++g) {
         releaseGear(g);
     }
+    m_heldGear = 0;
 }
 
 void TickCycle::pressGear(int gear) {
+    m_heldGear = gear;
     const auto i = static_cast<std::size_t>(gear);
     if (m_shifter.settings().LfsMode) {
         m_output.pressVirtualKey(m_shifter.keys.VirtualKeyTable[i]);

@@ -21,6 +21,9 @@ public:
     TickCycle(Shifter& shifter, StickReader& reader, KeyOutput& output);
 
     void tick();
+    // Lets go of the key of an option that is off now: the neutral key while the neutral
+    // option is off, the reverse key while reverse is off. Run after every change of options.
+    void releaseKeysOfOptionsOff();
 
     // Caption of the position readout (Label1), CR-separated lines.
     const std::string& readout() const { return m_readout; }
@@ -42,9 +45,13 @@ private:
     void placeMarker();
     void loseStick();
     void runGearStateMachine(unsigned zonesHit);
+    void pressAgainWhatTheStickHolds(unsigned zonesHit);
+    void pressNeutralKey();
+    void releaseNeutralKey();
     void releaseAllGears();
     void pressGear(int gear);
     void releaseGear(int gear);
+    bool isGearKeyHeld(int gear) const;
 
     Shifter& m_shifter;
     StickReader& m_reader;
@@ -55,6 +62,12 @@ private:
     std::uint32_t m_shownButtons = ~0u; // matches no sample: the first update builds the text
     std::int32_t m_markerLeft = 0;
     std::int32_t m_markerTop = 0;
+    // The gear whose key the state machine pressed last and has not released since, and
+    // whether it holds the neutral key down; a release by the program (a box, a change of
+    // options) leaves both as they were, so that the next tick can press them again.
+    int m_heldGear = 0;
+    bool m_neutralHeld = false;
+    std::uint64_t m_releasesSeen = 0;
     bool m_lastReadOk = false;
     bool m_stickLost = false;
     std::uint64_t m_stickRevision = 0;

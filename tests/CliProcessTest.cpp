@@ -73,6 +73,7 @@ public:
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGINT);
         sigaddset(&defaults, SIGTERM);
+        sigaddset(&defaults, SIGHUP);
         sigaddset(&defaults, SIGPIPE);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
@@ -249,9 +250,10 @@ TEST_F(CliProcessTest, ScriptThatCannotBeReadEndsWithStatusOneAndRunsNothing) {
 }
 
 // Gear 3 is held when the signal comes while the program waits for its next line: each
-// line was printed as it happened, and closing the window releases the keys.
+// line was printed as it happened, and closing the window releases the keys. The neutral
+// key went up when the stick left neutral.
 TEST_F(CliProcessTest, StopSignalsCloseTheWindowAndReleaseTheKeys) {
-    for (const int number : {SIGINT, SIGTERM}) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(number);
         Cli cli({"--folder", folder()}, Stream::pipe(), Stream::pipe());
         cli.write("stick 32767 32767\nstick 32767 20000\nstick 30000 2000\n");
@@ -261,7 +263,6 @@ TEST_F(CliProcessTest, StopSignalsCloseTheWindowAndReleaseTheKeys) {
         const std::optional<int> status = cli.finish();
         EXPECT_EQ(exitDescription(status), "ended by signal " + std::to_string(number));
         EXPECT_EQ(cli.out.substr(cli.out.find(gearDown) + gearDown.size()),
-                  "key vk=0x0000 scan=0x000B flags=10\n"
                   "key vk=0x0000 scan=0x002E flags=10\n");
         EXPECT_EQ(cli.err, "");
     }

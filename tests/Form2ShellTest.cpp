@@ -155,12 +155,121 @@ TEST_F(Form2ShellTest, NoKeyStaysDownWhileABoxOrDialogIsOpen) {
         dialogs.onRecord = nullptr;
         EXPECT_FALSE(heldWhileOpen);
         EXPECT_EQ(keys.take(), (Events{E::scanUp(8)}));
+        // The state machine stays in gear: the stick, still in gear 3, presses it again.
         const ShiftLatch& latch = form->shifter().latch;
-        EXPECT_EQ(latch.InsideZone, kFalse);
-        EXPECT_EQ(latch.FromNeutral, kTrue);
-        // The stick, still in gear 3, is taken as at start-up: gear 3 goes down again.
+        EXPECT_EQ(latch.InsideZone, kTrue);
+        EXPECT_EQ(latch.FromNeutral, kFalse);
         tick(30000, 2000);
         EXPECT_EQ(keys.take(), (Events{E::scanDown(8)}));
+    }
+}
+
+// A release the program makes on its own (a box, a change of options) changes nothing else:
+// the next tick presses again the gear the stick still holds, by the codes now in force, and
+// nothing that neutral, gap, gear would not press.
+TEST_F(Form2ShellTest, AReleaseOfTheProgramLeavesTheStateMachineWhereItWas) {
+    struct Pos {
+        std::uint32_t x, y;
+    };
+    const Pos gear1{2000, 2000};
+    const Pos gear3{30000, 2000};
+    const Pos gap{kMid, 20000};
+    const Pos neutral{kMid, kMid};
+    const Pos reverse{52000, 58000};
+    const auto about = [](Form2Test& t) { t.form->menu(CommandId::MenuAbout); };
+    const auto click = [](ControlId id) { return [id](Form2Test& t) { t.form->click(id); }; };
+    const auto seq = [](std::vector<std::function<void(Form2Test&)>> steps) {
+        return [steps](Form2Test& t) {
+            for (const auto& step : steps) {
+                step(t);
+            }
+        };
+    };
+    struct Row {
+        const char* name;
+        std::vector<ControlId> options; // clicked before the stick moves
+        std::vector<Pos> before;        // the stick's path into its place
+        std::function<void(Form2Test&)> act;
+        std::vector<Pos> after; // the stick's path after the release
+        Events expected;        // the key events sent, from the act on
+    };
+    const Row rows[] = {
+        {"a box in gear 3: gear 3 again",
+         {},
+         {neutral, gap, gear3},
+         about,
+         {gear3, gear3},
+         {E::scanUp(8), E::scanDown(8)}},
+        {"a box in gear 3, then along the top to gear 1: nothing pressed",
+         {},
+         {neutral, gap, gear3},
+         about,
+         {gear1, gap, gear1},
+         {E::scanUp(8)}},
+        {"a box in the gap after gear 3: nothing pressed",
+         {},
+         {neutral, gap, gear3, gap},
+         about,
+         {gap, gear3},
+         {E::scanUp(8)}},
+        {"press then release, then press and hold, in gear 3: gear 3 down again",
+         {},
+         {neutral, gap, gear3},
+         seq({click(ControlId::Option2), click(ControlId::Option1)}),
+         {gear3},
+         {E::scanUp(8), E::scanDown(8)}},
+        {"press then release in gear 3: a box taps nothing again",
+         {ControlId::Option2},
+         {neutral, gap, gear3},
+         about,
+         {gear3},
+         {}},
+        {"LFS on in gear 3: gear 3 again by its virtual-key code",
+         {},
+         {neutral, gap, gear3},
+         click(ControlId::Check2),
+         {gear3},
+         {E::scanUp(8), E::vkEvent(0x37, 1)}},
+        {"a box in neutral with the neutral key: the neutral key again",
+         {ControlId::Check4},
+         {gap, neutral},
+         about,
+         {neutral, gap},
+         {E::scanUp(11), E::scanDown(11), E::scanUp(11)}},
+        {"the neutral key switched off in neutral: it goes up at once, and stays up",
+         {ControlId::Check4},
+         {gap, neutral},
+         click(ControlId::Check4),
+         {neutral, gap},
+         {E::scanUp(11)}},
+        {"reverse switched off in reverse: its key goes up at once, and stays up",
+         {ControlId::Check5},
+         {neutral, gap, reverse},
+         click(ControlId::Check5),
+         {reverse},
+         {E::scanUp(4)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        for (const ControlId id : row.options) {
+            form->click(id);
+        }
+        for (const Pos& p : row.before) {
+            tick(p.x, p.y);
+        }
+        clear();
+        row.act(*this);
+        for (const Pos& p : row.after) {
+            tick(p.x, p.y);
+        }
+        Events got;
+        for (const KeyboardInput& input : keys.takeSent()) {
+            got.push_back(E::keyInput(input.wVk, input.wScan, input.dwFlags));
+        }
+        EXPECT_EQ(got, row.expected);
+        form->close();
+        EXPECT_FALSE(form->keyOutput().anyKeyHeld());
     }
 }
 

@@ -216,5 +216,45 @@ TEST(KeyOutput, AKeyUpThatDidNotGoOutIsTriedAgain) {
     EXPECT_EQ(listener.blockedChanges, (std::vector<bool>{true, false})) << "told once each way";
 }
 
+// Only the key-ups that failed are tried again: a key the shifter still holds stays down,
+// and a key wanted down again before the retry is not released by it.
+TEST(KeyOutput, TheRetryReleasesOnlyTheKeysWhoseKeyUpFailed) {
+    KeyOutputFixture f;
+    f.out.pressScanKey(8);
+    f.out.pressScanKey(7);
+    f.out.pressVirtualKey(0x37);
+    f.rec.failSends = true;
+    f.out.releaseScanKey(8);
+    f.out.releaseScanKey(7);
+    f.rec.failSends = false;
+    f.out.pressScanKey(7); // wanted down again: it still is
+    f.rec.sent.clear();
+    f.out.retryFailedReleases();
+    EXPECT_EQ(f.rec.sent, (std::vector<KeyboardInput>{E::scanUp(8).input}));
+    EXPECT_TRUE(f.out.isScanKeyHeld(7));
+    EXPECT_FALSE(f.out.isScanKeyHeld(8));
+    f.rec.sent.clear();
+    f.out.retryFailedReleases();
+    EXPECT_TRUE(f.rec.sent.empty());
+}
+
+// A key the output refuses is heard as refused, never as requested, so that a printed
+// request never reads as sent.
+TEST(KeyOutput, ARefusedSystemKeyIsHeardAsRefused) {
+    struct Refusals final : KeyRequestObserver {
+        void keyRequested(const KeyboardInput& input) override { requested.push_back(input); }
+        void keyRefused(const KeyboardInput& input) override { refused.push_back(input); }
+        std::vector<KeyboardInput> requested, refused;
+    } heard;
+    KeyOutputFixture f;
+    KeyOutput out{f.shifter.settings(), f.rec, f.rec, &heard};
+    out.pressScanKey(e0(0x5B));
+    out.pressScanKey(8);
+    ASSERT_EQ(heard.refused.size(), 1u);
+    EXPECT_EQ(heard.refused[0].wScan, 0xE05B);
+    ASSERT_EQ(heard.requested.size(), 1u);
+    EXPECT_EQ(heard.requested[0].wScan, 8);
+}
+
 } // namespace
 } // namespace trelvane

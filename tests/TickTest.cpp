@@ -273,6 +273,23 @@ TEST(GearStateMachine, Paths) {
          Options{PressMode::PressAndHold, true, true},
          {kNeutral, kNeutral, kNeutral},
          {E::scanDown(11)}},
+        {"hold: the neutral key is down exactly while the stick is in neutral",
+         Options{PressMode::PressAndHold, false, true},
+         {kNeutral, kGap, kGear3, kGap, kNeutral, kGap},
+         cat({{E::scanDown(11)},
+              releaseAll(),
+              {E::scanUp(11), E::scanDown(8), E::scanDown(11)},
+              releaseAll(),
+              {E::scanUp(11)}})},
+        {"hold, auto-centre: the neutral key goes up as the stick leaves neutral",
+         Options{PressMode::PressAndHold, true, true},
+         {kNeutral, kGap, kGear3},
+         cat({{E::scanDown(11), E::scanUp(11)}, releaseAll(), {E::scanDown(8)}})},
+        {"press then release: the neutral key is tapped on each entry",
+         Options{PressMode::PressThenRelease, false, true},
+         {kNeutral, kGap, kNeutral},
+         {E::scanDown(11), E::wait(50), E::scanUp(11), E::scanDown(11), E::wait(50),
+          E::scanUp(11)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +307,8 @@ TEST(GearStateMachine, NeutralKeySetAfterLfsIsStillScanCodeEleven) {
     TickFixture f(Options{PressMode::PressAndHold, true, false, true});
     f.shifter.setNeutralKey(true);
     EXPECT_EQ(f.run({kNeutral}), (Events{E::scanDown(11)}));
-    EXPECT_EQ(f.run({kGap, kGear3}), cat({releaseAllVirtual(), {E::vkEvent(0x37, 1)}}));
+    EXPECT_EQ(f.run({kGap, kGear3}),
+              cat({{E::scanUp(11)}, releaseAllVirtual(), {E::vkEvent(0x37, 1)}}));
 }
 
 TEST(GearStateMachine, FailedReadSendsNoKey) {
@@ -324,7 +342,7 @@ TEST(GearStateMachine, AStickLostInGearHoldsNoKey) {
         {"hold", kHold, {E::scanUp(8)}},
         {"hold, auto-centre, neutral key",
          Options{PressMode::PressAndHold, true, true},
-         {E::scanUp(8), E::scanUp(11)}},
+         {E::scanUp(8)}},
         {"LFS", Options{PressMode::PressAndHold, false, false, true}, {E::vkEvent(0x37, 2)}},
     };
     for (const auto& c : cases) {
@@ -377,7 +395,11 @@ TEST(GearStateMachine, KeysLeftDownAreReleasedOnRequest) {
     TickFixture f(Options{PressMode::PressAndHold, true, true});
     f.run({kNeutral, kGap, kGear3});
     f.out.releaseHeldKeys();
-    EXPECT_EQ(f.rec.take(), (Events{E::scanUp(8), E::scanUp(11)}));
+    EXPECT_EQ(f.rec.take(), (Events{E::scanUp(8)}));
+    // Back through the gap into neutral: nothing again in the gap, the neutral key in neutral.
+    EXPECT_EQ(f.run({kGap, kNeutral}), (Events{E::scanDown(11)}));
+    f.out.releaseHeldKeys();
+    EXPECT_EQ(f.rec.take(), (Events{E::scanUp(11)}));
 }
 
 TEST(Tick, ReadsTheChosenDevice) {

@@ -33,11 +33,12 @@ const char* const kOptionsTopic =
     "Normal Joystick? ( Auto Center ): the gear stays engaged through neutral until the next "
     "gear is selected.\r"
     "LFS: keys are sent by virtual-key code instead of scan code.\r"
-    "N Gear: the key 0 (scan code 0x0B) is pressed when the stick enters the neutral zone.\r"
+    "N Gear: the key 0 (scan code 0x0B) is held down while the stick is in the neutral zone "
+    "(in press then release, it is tapped as the stick enters it).\r"
     "R Gear: the reverse zone R is used.\r"
     "普通摇杆（自动回中）：回到空档时档位保持，直到选择下一个档位。\r"
     "LFS：以虚拟键码代替扫描码发送按键。\r"
-    "空档：摇杆进入空档区时按下0键（扫描码0x0B）。\r"
+    "空档：摇杆在空档区内时按住0键（扫描码0x0B）（按后释放模式下，进入空档区时点按一次）。\r"
     "倒档：使用倒档区R。";
 const char* const kZonesTopic =
     "A gear key is sent when the stick comes from the neutral zone, passes the free space "

@@ -102,6 +102,7 @@ Form2::OutputChoice Form2::outputChoice() const {
 }
 
 void Form2::settleKeyOutput() {
+    m_tick.releaseKeysOfOptionsOff();
     const OutputChoice now = outputChoice();
     const OutputChoice& was = m_outputChoice;
     if (now.lfsMode == was.lfsMode && now.pressMode == was.pressMode &&
@@ -117,7 +118,6 @@ void Form2::settleKeyOutput() {
 void Form2::beforeModal() {
     settleKeyOutput();
     m_output.releaseHeldKeys();
-    m_shifter.latch = kStartLatch;
 }
 
 void Form2::systemKeyLeftOut(const KeyboardInput& input) {

@@ -71,7 +71,9 @@ public:
     // ticks, clicks, typing and commands do nothing.
     void close();
     bool isClosed() const { return m_closed; }
-    // Releases every key held down; the one way out for every path that ends the program.
+    // Releases every key held down; the one way out for every path that ends or stops the
+    // program. The state machine stays where it was: should the program go on, its next tick
+    // presses again the gear the stick still holds.
     void releaseHeldKeys() { m_output.releaseHeldKeys(); }
     const KeyOutput& keyOutput() const { return m_output; }
     // The device-id rule moves the focus from the field to the next control of the window;
@@ -169,8 +171,9 @@ private:
     // Releases the keys held when the keys they were pressed with no longer apply. Run
     // after every event and before any dialog opens; a tick changes no setting.
     void settleKeyOutput();
-    // Before a box or dialog opens: no key stays down while it waits for the user, and the
-    // stick is taken as at start-up when it closes.
+    // Before a box or dialog opens: no key stays down while it waits for the user. The state
+    // machine stays where it was: the first tick after the box presses again the gear the
+    // stick still holds.
     void beforeModal();
 
     void setText1Now(const std::string& text);

@@ -38,8 +38,8 @@ zone, the key of that gear is sent to the game that has the keyboard focus.</p>
 stays engaged through neutral until the next gear is selected. 普通摇杆：档位保持到选择下一个档位。</td></tr>
 <tr><td>LFS</td><td>Keys are sent by virtual-key code (LFSG keys) instead of scan code (DXGG keys).
 以虚拟键码发送按键。</td></tr>
-<tr><td>N Gear / 空档</td><td>The key 0 (scan code 0x0B) is pressed when the stick enters the
-neutral zone. 进入空档区时按下0键。</td></tr>
+<tr><td>N Gear / 空档</td><td>The key 0 (scan code 0x0B) is held down while the stick is in the
+neutral zone (in press then release, tapped as the stick enters it). 摇杆在空档区内时按住0键（按后释放模式下，进入时点按）。</td></tr>
 <tr><td>R Gear / 倒档</td><td>The reverse zone R is used. 使用倒档区。</td></tr>
 <tr><td>Device ID / 设备 ID</td><td>The number of the joystick to read, 0 for the first.
 要读取的摇杆编号，第一个为0。</td></tr>

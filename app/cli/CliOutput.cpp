@@ -65,11 +65,23 @@ std::string escapeText(const std::string& text) {
     return out;
 }
 
-std::string keyInputLine(const KeyboardInput& input) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "key vk=0x%04X scan=0x%04X flags=%u", input.wVk, input.wScan,
-                  static_cast<unsigned>(input.dwFlags));
+namespace {
+
+std::string keyLine(const char* word, const KeyboardInput& input) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%s vk=0x%04X scan=0x%04X flags=%u", word, input.wVk,
+                  input.wScan, static_cast<unsigned>(input.dwFlags));
     return buf;
+}
+
+} // namespace
+
+std::string keyInputLine(const KeyboardInput& input) {
+    return keyLine("key", input);
+}
+
+std::string keyRefusedLine(const KeyboardInput& input) {
+    return keyLine("key-refused", input);
 }
 
 std::string statusLine(const std::vector<StatusLine>& lines) {

@@ -36,6 +36,8 @@ std::string escapeText(const std::string& text);
 
 // The output lines, one for each outside effect.
 std::string keyInputLine(const KeyboardInput& input);
+// A key-down the key output refuses to send (a key the system acts on).
+std::string keyRefusedLine(const KeyboardInput& input);
 // The status lines of the window, shown when they change: one line, the texts joined by
 // LF (escaped), `status text=` when none is left.
 std::string statusLine(const std::vector<StatusLine>& lines);
@@ -52,6 +54,7 @@ public:
     bool isAvailable() const override { return true; }
     bool sendInput(const KeyboardInput&) override { return true; }
     void keyRequested(const KeyboardInput& input) override { m_out.line(keyInputLine(input)); }
+    void keyRefused(const KeyboardInput& input) override { m_out.line(keyRefusedLine(input)); }
     void wait(std::uint32_t milliseconds) override { m_out.line(waitLine(milliseconds)); }
 
 private:

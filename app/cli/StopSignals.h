@@ -6,10 +6,11 @@
 
 namespace trelvane {
 
-// What asks the program to stop: SIGINT and SIGTERM on POSIX systems (StopSignals_posix.cpp),
-// Ctrl+C, Ctrl+Break and the closing of its console on Windows (StopSignals_win.cpp). The
-// handler only notes the request and signals stopWake(); the program itself closes the
-// window between script lines. False, with a reason, when the handlers cannot be installed.
+// What asks the program to stop: SIGINT, SIGTERM and SIGHUP on POSIX systems
+// (StopSignals_posix.cpp), Ctrl+C, Ctrl+Break and the closing of its console on Windows
+// (StopSignals_win.cpp). The handler only notes the request and signals stopWake(); the program
+// itself closes the window between script lines. False, with a reason, when the handlers cannot be
+// installed.
 bool installStopSignals(std::string& error);
 // What asked to stop (the signal's number; on Windows the console event's plus one), or 0.
 int stopSignal();

@@ -37,7 +37,7 @@ bool installStopSignals(std::string& error) {
     // Calls that the signal interrupts carry on; the wait for script input wakes up by
     // the pipe instead.
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal ignored from the start (a background job's SIGINT) stays ignored.
         struct sigaction before {};
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
