@@ -157,8 +157,9 @@ public:
         fs::remove_all(m_folder, ec);
     }
 
-    // Starts the program and waits for its virtual keyboard and its window.
-    void start() {
+    // Starts the program and waits for its virtual keyboard and its window. `profileLines`
+    // go at the end of the profile, over the settings of tests/data.
+    void start(const std::string& profileLines = "") {
         ASSERT_TRUE(m_stick.plugged()) << m_stick.error();
         move(kNeutral);
         ASSERT_TRUE(vm::eventDevicesNamed(UinputKeyInjector::kDeviceName).empty())
@@ -169,6 +170,10 @@ public:
         const fs::path data = TRELVANE_TEST_DATA_DIR;
         fs::copy_file(data / "default.cfg", m_folder / "default.cfg");
         fs::copy_file(data / "key.cfg", m_folder / "key.cfg");
+        if (!profileLines.empty()) {
+            std::ofstream(m_folder / "default.cfg", std::ios::binary | std::ios::app)
+                << profileLines;
+        }
 
         int go[2];
         int moment[2];
@@ -374,6 +379,30 @@ TEST(KernelWindowKillTest, SigkillInGearLeavesNoKeyDown) {
     EXPECT_TRUE(run.keys().waitUntilGone(kKey)) << "the virtual keyboard outlived the program";
     EXPECT_TRUE(vm::waitUntilNoEventDevice(UinputKeyInjector::kDeviceName, kKey))
         << "a virtual keyboard is left behind";
+}
+
+// With the neutral key on, KEY_0 is down exactly while the stick is in neutral: it goes up as
+// the stick leaves for the gap, and comes down again only back in neutral.
+TEST(KernelWindowNeutralKeyTest, TheNeutralKeyIsDownOnlyWhileTheStickIsInNeutral) {
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start("NGEAR=1\r\n"));
+    ASSERT_TRUE(run.keys().waitFor({KEY_0, 1}, kKey))
+        << "no KEY_0 down in neutral; read: " << describe(run.keys().history()) << run.logs();
+    run.move(kGap);
+    ASSERT_TRUE(run.keys().waitFor({KEY_0, 0}, kKey))
+        << "KEY_0 stayed down in the gap; read: " << describe(run.keys().history());
+    std::this_thread::sleep_for(kDwell);
+    run.move(kGear3);
+    ASSERT_TRUE(run.keys().waitFor({KEY_7, 1}, kKey))
+        << "no KEY_7 down in gear 3; read: " << describe(run.keys().history());
+    EXPECT_EQ(describe(run.keys().skipped()), "") << "keys between the gap and gear 3";
+    EXPECT_EQ(run.keys().keysDownNow(), std::vector<std::uint16_t>{KEY_7});
+    run.rest(kGap);
+    run.move(kNeutral);
+    EXPECT_TRUE(run.keys().waitFor({KEY_0, 1}, kKey))
+        << "no KEY_0 down back in neutral; read: " << describe(run.keys().history());
+    EXPECT_TRUE(run.keys().waitFor({KEY_7, 0}, kKey)) << "KEY_7 stayed down in neutral";
+    EXPECT_EQ(run.keys().keysDownNow(), std::vector<std::uint16_t>{KEY_0});
 }
 
 } // namespace
