@@ -83,6 +83,44 @@ public:
     virtual void keysBlocked(bool blocked) = 0;
 };
 
+// Why the shifter device cannot be made or set, as data: the window words it.
+struct DeviceTrouble {
+    enum class Kind {
+        None,
+        NotSupported, // this system or build has no way to make one
+        NoAccess,     // the system refused (Linux: /dev/uinput not ours to open)
+        NotInstalled, // the driver it needs is missing (Windows: vJoy)
+        NoDevice,     // the driver has no device that can serve (Windows: none with 8 buttons)
+        Failed,       // the system said no for another reason
+    };
+    Kind kind = Kind::None;
+    int systemError = 0; // errno, or the Windows error code; 0 when none
+    std::string detail;  // a path, a library or a device name; never a sentence
+    friend bool operator==(const DeviceTrouble&, const DeviceTrouble&) = default;
+};
+
+// The number of buttons of the shifter device: gears 1 to 6, reverse (7), neutral (8).
+constexpr int kShifterButtons = 8;
+
+// A game controller of the program's own, "Trelvane shifter", whose buttons 1 to 8 follow the
+// gears. It only emits: which buttons are down is known to the key output alone.
+class ShifterDevice {
+public:
+    virtual ~ShifterDevice() = default;
+    virtual bool isAvailable() const = 0;
+    // Makes the device; false when it cannot be made, with the reason in trouble().
+    virtual bool open() = 0;
+    // Takes the device away; the system puts its buttons up with it.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Button 1 to kShifterButtons down or up; false when it did not go out.
+    virtual bool setButton(int button, bool down) = 0;
+    // Sends what setButton queued: called after each batch and before each wait.
+    virtual void flush() {}
+    // The last trouble; Kind::None while all is well.
+    virtual DeviceTrouble trouble() const { return {}; }
+};
+
 // Blocks the one thread for a number of milliseconds.
 class Waiter {
 public:

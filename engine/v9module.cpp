@@ -90,6 +90,14 @@ void Shifter::setReverseGear(bool on) {
     m_host.refreshZoneMap();
 }
 
+void Shifter::setOutput(OutputKind output) {
+    if (m_settings.Output == output) {
+        return;
+    }
+    m_settings.Output = output;
+    ++m_settingsRevision;
+}
+
 void Shifter::loadZoneDefaults() {
     constexpr std::int32_t E = kEdge, N = kNeutralTop, M = kAxis;
     // Stored order: XMAX, XMIN, YMAX, YMIN.
@@ -134,6 +142,7 @@ void Shifter::resetAll() {
     setLfsMode(false);
     setNeutralKey(false);
     setReverseGear(false);
+    setOutput(OutputKind::Keys);
     loadZoneDefaults();
     m_host.refreshZoneMap();
 }

@@ -50,6 +50,10 @@ struct KeyTables {
 
 enum class PressMode { PressAndHold, PressThenRelease };
 
+// Where the gears go: keys, the buttons of the shifter device, or both. The values are the
+// profile's.
+enum class OutputKind { Keys = 0, Buttons = 1, Both = 2 };
+
 struct ShifterSettings {
     std::int16_t DeviceId = 0;
     trelvane::PressMode PressMode = trelvane::PressMode::PressAndHold;
@@ -58,7 +62,15 @@ struct ShifterSettings {
     bool NeutralKey = false;
     bool NeutralKeyEnabled = true;
     bool ReverseGear = false;
+    OutputKind Output = OutputKind::Keys;
 };
+
+inline bool sendsKeys(OutputKind o) {
+    return o != OutputKind::Buttons;
+}
+inline bool sendsButtons(OutputKind o) {
+    return o != OutputKind::Keys;
+}
 
 struct ShiftLatch {
     std::int16_t InsideZone = kFalse;
@@ -94,6 +106,7 @@ public:
     void setNeutralKey(bool on);
     void setNeutralKeyEnabled(bool on);
     void setReverseGear(bool on);
+    void setOutput(OutputKind output);
 
     bool isInZone(int zone, const StickSample& s) const {
         const Zone& z = zones[static_cast<std::size_t>(zone)];

@@ -31,6 +31,8 @@ struct Form2Services {
     std::string appFolder; // the folder that holds the program file
     // Hears every key operation the engine asks for (trelvane-cli prints them). May be null.
     KeyRequestObserver* keyRequests = nullptr;
+    // The shifter device, made while the output choice has buttons. Null: none can be made.
+    ShifterDevice* shifterDevice = nullptr;
 };
 
 // The main window without a toolkit: its controls, texts, states and places, its

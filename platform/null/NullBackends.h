@@ -19,6 +19,17 @@ public:
     bool sendInput(const KeyboardInput&) override { return true; }
 };
 
+// No shifter device can be made.
+class NullShifterDevice final : public ShifterDevice {
+public:
+    bool isAvailable() const override { return false; }
+    bool open() override { return false; }
+    void close() override {}
+    bool isOpen() const override { return false; }
+    bool setButton(int, bool) override { return false; }
+    DeviceTrouble trouble() const override { return {DeviceTrouble::Kind::NotSupported, 0, {}}; }
+};
+
 // Returns at once.
 class NullWaiter final : public Waiter {
 public:
