@@ -33,7 +33,7 @@ bool OwnKeyEvents::isOwn(const Event& event, std::uint64_t now) {
         forget();
     }
     if (event.repeat) {
-        return m_ownDown.test(keycode);
+        return m_pressOwn.test(keycode);
     }
     bool own = false;
     switch (event.source) {
@@ -44,13 +44,17 @@ bool OwnKeyEvents::isOwn(const Event& event, std::uint64_t now) {
         own = false;
         break;
     case Source::Unknown:
-        own = m_echoes[keycode] > 0 || (event.press ? isHeld(keycode) : m_ownDown.test(keycode));
+        own = m_echoes[keycode] > 0 || (event.press ? isHeld(keycode) : m_pressOwn.test(keycode));
         break;
     }
     if (own && m_echoes[keycode] > 0) {
         --m_echoes[keycode];
     }
-    m_ownDown.set(keycode, event.press && own);
+    // A release leaves the press as it was: the server may report it in the same millisecond
+    // as repeats made before it, and a repeat's release be taken for it.
+    if (event.press) {
+        m_pressOwn.set(keycode, own);
+    }
     return own;
 }
 
@@ -64,11 +68,11 @@ bool OwnKeyEvents::isHeld(std::uint32_t xKeycode) const {
 
 void OwnKeyEvents::forget() {
     m_echoes.fill(0);
-    m_ownDown.reset();
+    m_pressOwn.reset();
     m_output.forEachHeldKey([&](const KeyboardInput& up) {
         const std::uint32_t keycode = xKeycodeOf(EvdevKeyInjector::keyOf(up));
-        if (keycode < m_ownDown.size()) {
-            m_ownDown.set(keycode);
+        if (keycode < m_pressOwn.size()) {
+            m_pressOwn.set(keycode);
         }
     });
 }

@@ -28,7 +28,7 @@ namespace trelvane {
 //
 // An auto-repeat of a key held down (by the server, or the toolkit under Wayland) is no
 // change: it is the program's own when the key's last press seen was, or, with none seen
-// since the focus came, when the key output held the key then.
+// since the focus came or a box opened or closed, when the key output held the key then.
 class OwnKeyEvents {
 public:
     static constexpr std::uint64_t kIdleTicks = 500;
@@ -63,7 +63,7 @@ public:
 private:
     bool isHeld(std::uint32_t xKeycode) const;
     // Forgets the echoes awaited and whose presses were whose; the keys the output holds
-    // are its own.
+    // were pressed by it.
     void forget();
 
     const KeyOutput& m_output;
@@ -72,8 +72,9 @@ private:
     std::uint64_t m_lastChange = 0;
     // Changes of each key on their way to a window of the program.
     std::array<std::uint16_t, 256> m_echoes{};
-    // Keys whose last press seen was the program's own and whose release has not come.
-    std::bitset<256> m_ownDown;
+    // Keys whose last press seen was the program's own (or held by the key output when the
+    // focus came, or a box opened or closed).
+    std::bitset<256> m_pressOwn;
 };
 
 } // namespace trelvane

@@ -179,6 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                             event(kX7, false, true),
                                                             event(kX7, true, false),
                                                             repeat(kX7, true, false)})},
+        // The server reports the key-up in the same millisecond as a repeat made before it:
+        // the repeat's release is taken for the key-up, and the key-up for a repeat.
+        Case{"ARepeatInTheMillisecondOfTheKeyUp", heldHere({{Step::Release},
+                                                            emitted(false),
+                                                            event(kX7, false, true, Source::Own),
+                                                            repeat(kX7, true, true),
+                                                            repeat(kX7, false, true),
+                                                            event(kX7, true, false, Source::Other),
+                                                            repeat(kX7, true, false)})},
         // Echoes that never come (dropped where the rule cannot see) are given up once
         // the key output is idle...
         Case{"EchoesAreGivenUpOnceTheOutputIsIdle", heldHere({{Step::Release},
