@@ -536,15 +536,13 @@ TEST_P(OwnKeysCases, RepeatsOnTheirWayWhenTheKeyGoesUpAreThePrograms) {
     ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
     const QString text = field()->text();
     KeysAtTheWindows seen;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return seen.came({false, kGear3});
-        },
-        5000))
+    const XKey repeatedRelease{false, kGear3};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.came(repeatedRelease); }, 5000))
         << "the server did not repeat the key";
     // The window reads nothing for a while, the server repeating on; then ticks run here,
     // before the window has read the repeats, and the key goes up.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t read = seen.keys.size();
     for (const Place place : {kGap, kNeutral}) {
         move(place);
         for (int i = 0; i < 5; ++i) {
@@ -555,6 +553,10 @@ TEST_P(OwnKeysCases, RepeatsOnTheirWayWhenTheKeyGoesUpAreThePrograms) {
     ASSERT_NO_FATAL_FAILURE(waitForKeysSentToComeBack());
     EXPECT_EQ(field()->text(), text);
     EXPECT_EQ(form->shifter().settings().DeviceId, stickIndex);
+    if (std::count(seen.keys.begin() + static_cast<std::ptrdiff_t>(read), seen.keys.end(),
+                   XKey{true, kGear3}) == 0) {
+        GTEST_SKIP() << "the server made no repeat while the window read nothing";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Told, OwnKeysCases,
