@@ -160,6 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                                    event(kX7, true, false),
                                                                    repeat(kX7, true, false),
                                                                    event(kX7, false, false)})},
+        // The user holds the key down in the game and comes back with it held: its repeats
+        // are the user's, whoever pressed the key last before.
+        Case{"RepeatsOfAKeyTheUserHeldWhenTheFocusCame", heldHere({{Step::Release},
+                                                                   emitted(false),
+                                                                   event(kX7, false, true),
+                                                                   {Step::Unfocus},
+                                                                   {Step::Focus},
+                                                                   repeat(kX7, false, false),
+                                                                   repeat(kX7, true, false)})},
         // The key goes up before a box opens; its echo reaches the window that the box
         // blocks, and the toolkit drops it unseen.
         Case{"EchoesAwaitedWhenABoxOpensAreForgotten", heldHere({{Step::Release},

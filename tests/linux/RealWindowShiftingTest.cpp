@@ -146,6 +146,32 @@ void focusAtTheServer(unsigned long window) {
     XCloseDisplay(display);
 }
 
+// A key that the user holds down at the X server for as long as it lives.
+class KeyHeldAtTheServer {
+public:
+    explicit KeyHeldAtTheServer(unsigned keycode)
+        : m_display(XOpenDisplay(nullptr)), m_keycode(keycode) {
+        if (m_display != nullptr) {
+            XTestFakeKeyEvent(m_display, m_keycode, True, CurrentTime);
+            XSync(m_display, False);
+        }
+    }
+    ~KeyHeldAtTheServer() { release(); }
+    void release() {
+        if (m_display != nullptr) {
+            XTestFakeKeyEvent(m_display, m_keycode, False, CurrentTime);
+            XCloseDisplay(m_display);
+            m_display = nullptr;
+        }
+    }
+    KeyHeldAtTheServer(const KeyHeldAtTheServer&) = delete;
+    KeyHeldAtTheServer& operator=(const KeyHeldAtTheServer&) = delete;
+
+private:
+    Display* m_display;
+    unsigned m_keycode;
+};
+
 // The key events that reach a window of the program, as the window system delivers them,
 // whether or not the program then keeps them from its controls.
 class KeysAtTheWindows final : public QObject {
@@ -299,8 +325,8 @@ protected:
             << "the key's press did not come back to the window";
         ASSERT_EQ(noting.events, (std::vector<KeyboardInput>{scanKey(8, true)}));
     }
-    // Waits until every key event sent so far has reached the window: the server handles a
-    // Shift typed now after them.
+    // Waits until every key event sent or typed so far has reached the window: the server
+    // handles a Shift typed now after them.
     void waitForKeysSentToComeBack() {
         const KeysAtTheWindows seen;
         typeAtTheServer({50});
@@ -484,6 +510,31 @@ TEST_P(OwnKeysCases, AKeyTypedAfterTheGearWasLeftInAnotherWindowReachesTheField)
     focusAtTheServer(window->winId());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_TRUE(typeSevenIntoTheField()) << field()->text().toStdString();
+}
+
+// Gear 3 engaged and left while the window has the focus; the user goes to the game, holds
+// the 7 down there and comes back with it held: its repeats type into the field.
+TEST_P(OwnKeysCases, RepeatsOfAKeyHeldWhenComingBackReachTheField) {
+    serversWord = GetParam().serversWord;
+    ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kNeutral));
+    ASSERT_NO_FATAL_FAILURE(waitForKeysSentToComeBack());
+    focused = std::make_unique<FocusedWindow>();
+    ASSERT_TRUE(focused->ok());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 3000));
+    KeyHeldAtTheServer seven(kGear3);
+    ASSERT_EQ(focused->keys(1), (std::vector<XKey>{{true, kGear3}}));
+    field()->selectAll();
+
+    focusAtTheServer(window->winId());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_EQ(QApplication::focusWidget(), field());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->shifter().settings().DeviceId == 7; }, 3000))
+        << field()->text().toStdString();
+    // The toolkit, which tells repeats by what follows them, sees the key go up.
+    seven.release();
+    ASSERT_NO_FATAL_FAILURE(waitForKeysSentToComeBack());
 }
 
 // Gear 3 engaged while the window has the focus, and a message box opens: the key goes up
