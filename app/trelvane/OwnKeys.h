@@ -2,26 +2,47 @@
 
 #include "platform/linux/LinuxKeyInjector.h"
 #include "platform/linux/OwnKeyEvents.h"
+#include "platform/linux/XKeySources.h"
 #include "ui/qt/KeyEventGate.h"
+
+#include <memory>
+
+class QSocketNotifier;
 
 namespace trelvane {
 
+class MainWindow;
+
 // Keeps the keys that the key output sends from the program's own windows: the injector
 // tells the rule each change that went out, and every window asks the rule about each key
-// event before a control sees it.
+// event before a control sees it. With the windows on an X server, the server tells the
+// rule where each key event came from (XKeySources): by the XTest key output's requests, or
+// by the uinput keyboard's name. The main window's ticks are the rule's clock.
 class OwnKeys {
 public:
     // `injector` may be null (no key output): then only the keys held are recognised.
-    OwnKeys(const KeyOutput& output, EvdevKeyInjector* injector);
+    // Without `askWindowSystem` the rule goes by the echoes only, as where the window system
+    // cannot tell.
+    OwnKeys(const KeyOutput& output, EvdevKeyInjector* injector, const MainWindow& window,
+            bool askWindowSystem = true);
     ~OwnKeys();
     OwnKeys(const OwnKeys&) = delete;
     OwnKeys& operator=(const OwnKeys&) = delete;
 
     const KeyEventGate& gate() const { return m_gate; }
+    // Whether the window system tells where the key events came from.
+    bool tellsSources() const { return m_sources != nullptr; }
 
 private:
-    OwnKeyEvents m_rule;
+    bool isOwn(const KeyEventGate::NativeKey& key);
+
+    const MainWindow& m_window;
     EvdevKeyInjector* m_injector;
+    OwnKeyEvents m_rule;
+    // The uinput keyboard's watcher, on a connection of its own.
+    std::unique_ptr<XKeySources> m_deviceSources;
+    XKeySources* m_sources = nullptr;
+    std::unique_ptr<QSocketNotifier> m_sourcesNotifier;
     KeyEventGate m_gate;
 };
 

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     // However the program ends, the keys it holds go up; and none of them acts on its window.
     const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },
                                          &form);
-    const OwnKeys ownKeys(form.keyOutput(), backends.evdevKeys);
+    const OwnKeys ownKeys(form.keyOutput(), backends.evdevKeys, window);
 
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT close the window as the user would, from the event
     // loop, start-up boxes included.

@@ -65,7 +65,7 @@ endforeach()
 # dpkg-shlibdeps found the libraries the programs link.
 set(libraries libc6 libstdc\\+\\+6)
 if(WINDOW_PROGRAM)
-    list(APPEND libraries libsdl2-2\\.0-0 libxtst6 libqt6)
+    list(APPEND libraries libsdl2-2\\.0-0 libxtst6 libxi6 libqt6)
 endif()
 foreach(library IN LISTS libraries)
     if(NOT fields MATCHES "Depends: [^\n]*${library}")

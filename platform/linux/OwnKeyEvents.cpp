@@ -5,7 +5,8 @@
 
 namespace trelvane {
 
-void OwnKeyEvents::emitted(std::uint16_t linuxKey, bool) {
+void OwnKeyEvents::emitted(std::uint16_t linuxKey, bool, std::uint64_t now) {
+    m_lastChange = now;
     const std::uint32_t keycode = xKeycodeOf(linuxKey);
     if (m_focused && keycode < m_echoes.size() && m_echoes[keycode] < UINT16_MAX) {
         ++m_echoes[keycode];
@@ -15,28 +16,46 @@ void OwnKeyEvents::emitted(std::uint16_t linuxKey, bool) {
 void OwnKeyEvents::setWindowFocused(bool focused) {
     if (focused != m_focused) {
         m_focused = focused;
-        m_echoes.fill(0);
+        forget();
     }
 }
 
-bool OwnKeyEvents::isOwn(std::uint32_t xKeycode, bool press) {
-    if (xKeycode >= m_echoes.size()) {
+void OwnKeyEvents::modalChanged() {
+    forget();
+}
+
+bool OwnKeyEvents::isOwn(const Event& event, std::uint64_t now) {
+    const std::uint32_t keycode = event.xKeycode;
+    if (!m_keysComeBack || keycode >= m_echoes.size()) {
         return false;
     }
-    if (m_echoes[xKeycode] > 0) {
-        --m_echoes[xKeycode];
-        m_taken.set(xKeycode, press);
-        return true;
+    if (!m_output.anyKeyHeld() && now - m_lastChange >= kIdleTicks) {
+        forget();
     }
-    if (press && (m_taken.test(xKeycode) || isHeld(xKeycode))) {
-        m_taken.set(xKeycode);
-        return true;
+    if (event.repeat) {
+        return m_pressOwn.test(keycode);
     }
-    if (!press && m_taken.test(xKeycode)) {
-        m_taken.reset(xKeycode);
-        return true;
+    bool own = false;
+    switch (event.source) {
+    case Source::Own:
+        own = true;
+        break;
+    case Source::Other:
+        own = false;
+        break;
+    case Source::Unknown:
+        own = m_echoes[keycode] > 0 || (event.press ? isHeld(keycode) : m_pressOwn.test(keycode));
+        break;
     }
-    return false;
+    if (own && m_echoes[keycode] > 0) {
+        --m_echoes[keycode];
+    }
+    // A release leaves the press as it was: the server may report it in the same millisecond
+    // as repeats made before it, and a repeat's release be taken for it.
+    if (event.press) {
+        m_pressOwn.set(keycode, own);
+    }
+    return own;
 }
 
 bool OwnKeyEvents::isHeld(std::uint32_t xKeycode) const {
@@ -45,6 +64,17 @@ bool OwnKeyEvents::isHeld(std::uint32_t xKeycode) const {
         held = held || xKeycodeOf(EvdevKeyInjector::keyOf(up)) == xKeycode;
     });
     return held;
+}
+
+void OwnKeyEvents::forget() {
+    m_echoes.fill(0);
+    m_pressOwn.reset();
+    m_output.forEachHeldKey([&](const KeyboardInput& up) {
+        const std::uint32_t keycode = xKeycodeOf(EvdevKeyInjector::keyOf(up));
+        if (keycode < m_pressOwn.size()) {
+            m_pressOwn.set(keycode);
+        }
+    });
 }
 
 } // namespace trelvane

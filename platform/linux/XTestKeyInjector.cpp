@@ -40,10 +40,21 @@ XTestKeyInjector::XTestKeyInjector(const std::string& displayName, ReportSink re
 }
 
 XTestKeyInjector::~XTestKeyInjector() {
+    m_sources.reset();
     if (m_display != nullptr) {
         XSync(m_display, False);
         XCloseDisplay(m_display);
     }
+}
+
+XKeySources* XTestKeyInjector::startKeySources() {
+    if (m_display != nullptr && !m_sources) {
+        m_sources = std::make_unique<XKeySources>(m_display);
+        if (!m_sources->isAvailable()) {
+            m_sources.reset();
+        }
+    }
+    return m_sources.get();
 }
 
 bool XTestKeyInjector::canSend(std::uint16_t key) const {
@@ -72,17 +83,25 @@ bool XTestKeyInjector::emitKey(std::uint16_t key, bool down) {
             m_watchdog->pressing(keycode);
         }
         XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+        notedFake(keycode, true);
         m_pending = true;
         return true;
     }
     // ...and that it is up only once the server has the key-up.
     XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+    notedFake(keycode, false);
     XFlush(m_display);
     m_pending = false;
     if (m_watchdog) {
         m_watchdog->released(keycode);
     }
     return true;
+}
+
+void XTestKeyInjector::notedFake(unsigned keycode, bool down) {
+    if (m_sources) {
+        m_sources->sentFake(XNextRequest(m_display) - 1, keycode, down);
+    }
 }
 
 void XTestKeyInjector::flush() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/XKeySources.h"
 #include "platform/linux/XTestWatchdog.h"
 
 #include <memory>
@@ -32,6 +33,11 @@ public:
     void flush() override;
 
     const std::string& failure() const { return m_failure; }
+    // Starts telling where the key events that reach windows on this X server came from, the
+    // program's own being those this injector sends (XKeySources by request, on its
+    // connection); null when the server cannot tell. Goes on until stopKeySources().
+    XKeySources* startKeySources();
+    void stopKeySources() { m_sources.reset(); }
     // The watchdog's process id, or -1 when there is none.
     int watchdogPid() const { return m_watchdog ? m_watchdog->pid() : -1; }
 
@@ -40,12 +46,16 @@ protected:
     bool canSend(std::uint16_t key) const override;
 
 private:
+    // Tells the key sources of the fake request just made.
+    void notedFake(unsigned keycode, bool down);
+
     _XDisplay* m_display = nullptr;
     int m_minKeycode = 0;
     int m_maxKeycode = 0;
     bool m_pending = false;
     std::string m_failure;
     std::unique_ptr<XTestWatchdog> m_watchdog;
+    std::unique_ptr<XKeySources> m_sources;
 };
 
 } // namespace trelvane

@@ -5,10 +5,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # Debian packages, by what needs them.
 # The two programs: the build tools, Qt 6 for the window, SDL2 for the joystick, XTest for
-# keys without uinput, and a CJK font for the window's Chinese captions. scripts/run
-# installs only these.
+# keys without uinput, XInput for where the keys at the window came from, and a CJK font for
+# the window's Chinese captions. scripts/run installs only these.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libsdl2-dev
-    libxtst-dev libx11-dev fonts-wqy-microhei)
+    libxtst-dev libxi-dev libx11-dev fonts-wqy-microhei)
 # The Debian package (dpkg-shlibdeps needs dpkg-dev and file).
 PACKAGE_PACKAGES=(dpkg-dev file)
 # The tests and benchmarks: GoogleTest, Google Benchmark and clang-format; the window and

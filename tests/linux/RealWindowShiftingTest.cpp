@@ -23,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -38,7 +39,25 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace trelvane {
+namespace {
+
+// Whether the event is a key event of the window system, and which: before Xlib, whose
+// KeyPress and KeyRelease are macros.
+bool nativeKeyOf(const QEvent& event, bool& press, std::uint32_t& keycode) {
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease) {
+        return false;
+    }
+    press = event.type() == QEvent::KeyPress;
+    keycode = static_cast<const QKeyEvent&>(event).nativeScanCode();
+    return keycode != 0;
+}
+
+} // namespace
+} // namespace trelvane
 
 // Xlib last: its macros (None, Bool, Status) would replace names in the headers above.
 #include "tests/linux/FocusedWindow.h"
@@ -106,6 +125,76 @@ void writeFile(const QString& path, const std::string& text) {
               static_cast<qint64>(text.size()));
 }
 
+// Keys typed at the X server as a keyboard does, on a connection of the test.
+void typeAtTheServer(std::initializer_list<unsigned> keycodes) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    for (unsigned keycode : keycodes) {
+        XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+        XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// Gives the keyboard focus to a window, as a window manager does.
+void focusAtTheServer(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// A key that the user holds down at the X server for as long as it lives.
+class KeyHeldAtTheServer {
+public:
+    explicit KeyHeldAtTheServer(unsigned keycode)
+        : m_display(XOpenDisplay(nullptr)), m_keycode(keycode) {
+        if (m_display != nullptr) {
+            XTestFakeKeyEvent(m_display, m_keycode, True, CurrentTime);
+            XSync(m_display, False);
+        }
+    }
+    ~KeyHeldAtTheServer() { release(); }
+    void release() {
+        if (m_display != nullptr) {
+            XTestFakeKeyEvent(m_display, m_keycode, False, CurrentTime);
+            XCloseDisplay(m_display);
+            m_display = nullptr;
+        }
+    }
+    KeyHeldAtTheServer(const KeyHeldAtTheServer&) = delete;
+    KeyHeldAtTheServer& operator=(const KeyHeldAtTheServer&) = delete;
+
+private:
+    Display* m_display;
+    unsigned m_keycode;
+};
+
+// The key events that reach a window of the program, as the window system delivers them,
+// whether or not the program then keeps them from its controls.
+class KeysAtTheWindows final : public QObject {
+public:
+    KeysAtTheWindows() { QCoreApplication::instance()->installEventFilter(this); }
+    ~KeysAtTheWindows() override { QCoreApplication::instance()->removeEventFilter(this); }
+    KeysAtTheWindows(const KeysAtTheWindows&) = delete;
+    KeysAtTheWindows& operator=(const KeysAtTheWindows&) = delete;
+
+    bool came(XKey key) const { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+    std::vector<XKey> keys;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        bool press = false;
+        std::uint32_t keycode = 0;
+        if (watched->isWindowType() && nativeKeyOf(*event, press, keycode)) {
+            keys.push_back({press, keycode});
+        }
+        return false;
+    }
+};
+
 class RealWindowShiftingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,7 +227,7 @@ protected:
             Form2Services{reader, noting, waiter, dialogs, files, desktop,
                           QDir(folder.path()).absolutePath().toStdString()});
         window = std::make_unique<MainWindow>(*form);
-        ownKeys = std::make_unique<OwnKeys>(form->keyOutput(), &keys);
+        ownKeys = std::make_unique<OwnKeys>(form->keyOutput(), &keys, *window, serversWord);
         troublesShown = std::make_unique<KeyOutputTroubles::Attachment>(troubles, *form);
         form->load();
         ASSERT_FALSE(form->isClosed());
@@ -221,6 +310,44 @@ protected:
 
     QLineEdit* field() const { return static_cast<QLineEdit*>(window->widgetOf(ControlId::Text1)); }
 
+    // The program's own window has the focus, its device-id field too, and the stick has
+    // engaged gear 3 in press-and-hold mode: the key is down and its press came back to the
+    // window.
+    void engageGear3WithTheFieldFocused() {
+        ASSERT_NO_FATAL_FAILURE(start(1, false));
+        QTest::mouseClick(field(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), field());
+        ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
+        const std::uint64_t before = ownKeys->gate().dropped();
+        move(kGear3Place);
+        ASSERT_EQ(ownKeys->tellsSources(), serversWord);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ownKeys->gate().dropped() > before; }, 3000))
+            << "the key's press did not come back to the window";
+        ASSERT_EQ(noting.events, (std::vector<KeyboardInput>{scanKey(8, true)}));
+    }
+    // Waits until every key event sent or typed so far has reached the window: the server
+    // handles a Shift typed now after them.
+    void waitForKeysSentToComeBack() {
+        const KeysAtTheWindows seen;
+        typeAtTheServer({50});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return seen.came({false, 50});
+            },
+            3000))
+            << "a key typed at the server did not reach the window";
+    }
+    // Types gear 3's key, 7, into the field with the whole text selected, as the user would;
+    // false when the field did not take it.
+    bool typeSevenIntoTheField() {
+        if (QApplication::focusWidget() != field()) {
+            QTest::mouseClick(field(), Qt::LeftButton);
+        }
+        field()->selectAll();
+        typeAtTheServer({kGear3});
+        return QTest::qWaitFor([&] { return form->shifter().settings().DeviceId == 7; }, 3000);
+    }
+
     // The text of the message box that the user opens with `open`, which is then closed.
     template <typename Open> std::string boxOpenedBy(Open open) {
         std::string text;
@@ -250,6 +377,8 @@ protected:
     std::unique_ptr<FocusedWindow> focused;
     int stickIndex = -1;
     SDL_Joystick* stick = nullptr;
+    // Whether the program's own keys are told by the X server's word, or by their echoes.
+    bool serversWord = true;
 };
 
 struct ShiftCase {
@@ -306,18 +435,6 @@ TEST_F(RealWindowShiftingTest, TheWindowOpensWithTheFocusOnTheControlAfterTheFie
     EXPECT_EQ(QApplication::focusWidget(), window->widgetOf(ControlId::Option1));
 }
 
-// Keys typed at the X server as a keyboard does, on a connection of the test.
-void typeAtTheServer(std::initializer_list<unsigned> keycodes) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    for (unsigned keycode : keycodes) {
-        XTestFakeKeyEvent(display, keycode, True, CurrentTime);
-        XTestFakeKeyEvent(display, keycode, False, CurrentTime);
-    }
-    XSync(display, False);
-    XCloseDisplay(display);
-}
-
 TEST_F(RealWindowShiftingTest, AnIdTypedIntoTheFieldMovesTheFocusOn) {
     ASSERT_NO_FATAL_FAILURE(start(1, false));
     QTest::mouseClick(field(), Qt::LeftButton);
@@ -365,6 +482,140 @@ TEST_P(OwnWindowFocusedCases, TheFieldTakesNoneOfTheKeysSent) {
     EXPECT_EQ(form->shifter().settings().DeviceId, stickIndex);
     EXPECT_EQ(QApplication::focusWidget(), field());
 }
+
+// The keys the user types and those the program sends, told apart by the X server's word on
+// where each came from, and by the echoes of the program's key output as where the window
+// system cannot tell (under Wayland).
+struct Regime {
+    const char* name;
+    bool serversWord;
+    friend std::ostream& operator<<(std::ostream& os, const Regime& r) { return os << r.name; }
+};
+
+class OwnKeysCases : public RealWindowShiftingTest, public ::testing::WithParamInterface<Regime> {};
+
+// Gear 3 engaged while the window has the focus; the user goes to the game, shifts to neutral
+// there and comes back: the 7 then typed into the field is the user's.
+TEST_P(OwnKeysCases, AKeyTypedAfterTheGearWasLeftInAnotherWindowReachesTheField) {
+    serversWord = GetParam().serversWord;
+    ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
+    focused = std::make_unique<FocusedWindow>();
+    ASSERT_TRUE(focused->ok());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 3000));
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kNeutral));
+    ASSERT_TRUE(focused->releaseOf(kGear3)) << "the key did not go up in the game";
+
+    // Back to the program, as a window manager gives the focus to a window clicked on.
+    focusAtTheServer(window->winId());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(typeSevenIntoTheField()) << field()->text().toStdString();
+}
+
+// Gear 3 engaged and left while the window has the focus; the user goes to the game, holds
+// the 7 down there and comes back with it held: its repeats type into the field.
+TEST_P(OwnKeysCases, RepeatsOfAKeyHeldWhenComingBackReachTheField) {
+    serversWord = GetParam().serversWord;
+    ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kNeutral));
+    ASSERT_NO_FATAL_FAILURE(waitForKeysSentToComeBack());
+    focused = std::make_unique<FocusedWindow>();
+    ASSERT_TRUE(focused->ok());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 3000));
+    KeyHeldAtTheServer seven(kGear3);
+    ASSERT_EQ(focused->keys(1), (std::vector<XKey>{{true, kGear3}}));
+    field()->selectAll();
+
+    focusAtTheServer(window->winId());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_EQ(QApplication::focusWidget(), field());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->shifter().settings().DeviceId == 7; }, 3000))
+        << field()->text().toStdString();
+    // The toolkit, which tells repeats by what follows them, sees the key go up.
+    seven.release();
+    ASSERT_NO_FATAL_FAILURE(waitForKeysSentToComeBack());
+}
+
+// Gear 3 engaged while the window has the focus, and a message box opens: the key goes up
+// before it, and its release reaches a window that the box blocks. The user answers the box
+// with Enter; the 7 then typed into the field is the user's.
+TEST_P(OwnKeysCases, AKeyTypedAfterABoxOpenedInGearReachesTheField) {
+    serversWord = GetParam().serversWord;
+    ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
+    bool answered = false;
+    bool timedOut = false;
+    QDeadlineTimer deadline(10000);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || answered) {
+            return;
+        }
+        if (deadline.hasExpired()) {
+            timedOut = true;
+            box->close();
+        } else if (box->isActiveWindow()) {
+            answered = true;
+            typeAtTheServer({36}); // Enter
+        }
+    });
+    poll.start(10);
+    // The help of the LFS option.
+    QTest::mouseClick(window->widgetOf(ControlId::Command4), Qt::LeftButton);
+    poll.stop();
+    ASSERT_FALSE(timedOut) << "the box did not close on Enter";
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(noting.events, (std::vector<KeyboardInput>{scanKey(8, true), scanKey(8, false)}));
+    // The window manager gives the focus back to the window.
+    focusAtTheServer(window->winId());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The stick back in neutral, and whatever the key output sent back at the window.
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
+    ASSERT_NO_FATAL_FAILURE(moveAndTick(kNeutral));
+    ASSERT_FALSE(form->keyOutput().anyKeyHeld());
+    ASSERT_NO_FATAL_FAILURE(waitForKeysSentToComeBack());
+
+    EXPECT_TRUE(typeSevenIntoTheField()) << field()->text().toStdString();
+}
+
+// In press-and-hold mode with the window focused, the server repeats the key held down (as a
+// release and a press, for a window that cannot tell repeats). When the key goes up while
+// repeats made before are still on their way to the window, those are the program's too.
+TEST_P(OwnKeysCases, RepeatsOnTheirWayWhenTheKeyGoesUpAreThePrograms) {
+    serversWord = GetParam().serversWord;
+    ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
+    const QString text = field()->text();
+    KeysAtTheWindows seen;
+    const XKey repeatedRelease{false, kGear3};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.came(repeatedRelease); }, 5000))
+        << "the server did not repeat the key";
+    // The window reads nothing for a while, the server repeating on; then ticks run here,
+    // before the window has read the repeats, and the key goes up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t read = seen.keys.size();
+    for (const Place place : {kGap, kNeutral}) {
+        move(place);
+        for (int i = 0; i < 5; ++i) {
+            window->tick();
+        }
+    }
+    ASSERT_EQ(noting.events, (std::vector<KeyboardInput>{scanKey(8, true), scanKey(8, false)}));
+    ASSERT_NO_FATAL_FAILURE(waitForKeysSentToComeBack());
+    EXPECT_EQ(field()->text(), text);
+    EXPECT_EQ(form->shifter().settings().DeviceId, stickIndex);
+    if (std::count(seen.keys.begin() + static_cast<std::ptrdiff_t>(read), seen.keys.end(),
+                   XKey{true, kGear3}) == 0) {
+        GTEST_SKIP() << "the server made no repeat while the window read nothing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Told, OwnKeysCases,
+                         ::testing::Values(Regime{"ByTheServersWord", true},
+                                           Regime{"ByEchoes", false}),
+                         [](const ::testing::TestParamInfo<Regime>& p) {
+                             return std::string(p.param.name);
+                         });
 
 // The status at the foot of the window, as the program sets it up without /dev/uinput: each
 // line fits the window's width, the window keeps its outer height, and a click on a line

@@ -6,6 +6,7 @@
 #include "platform/test/RecordingBackends.h"
 #include "ui/Form2.h"
 #include "ui/ShellText.h"
+#include "ui/qt/KeyEventGate.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/ZoneMapWidget.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -267,6 +269,8 @@ private slots:
     void nameFiltersFromPipePairs_data();
     void nameFiltersFromPipePairs();
     void desktopPassesThePathAsOneArgument();
+    void keyGateAsksOnceAboutEachKeyEvent();
+    void keyGateHearsBoxesOpenAndClose();
 };
 
 void MainWindowTest::controlsStandWhereTheLayoutPutsThem_data() {
@@ -971,6 +975,64 @@ void MainWindowTest::desktopPassesThePathAsOneArgument() {
     QtDesktop missing(dir.filePath(QStringLiteral("no-such-opener")));
     QVERIFY(!missing.isAvailable());
     QVERIFY(!missing.openInEditor(path));
+}
+
+// A key event as the window system hands it to a window: the shortcut check of a press, its
+// key press, or a key release, each with the native scan code (the X key code) and time.
+void sendNativeKey(QWindow* window, QEvent::Type type, quint32 code, ulong time) {
+    // X key codes 16 and 12: the keys 7 and 3.
+    const int key = code == 16 ? Qt::Key_7 : Qt::Key_3;
+    const QString text = code == 16 ? QStringLiteral("7") : QStringLiteral("3");
+    QKeyEvent event(type, key, Qt::NoModifier, code, 0, 0, text);
+    event.setTimestamp(time);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+// Several key events come at once: the toolkit checks the presses for shortcuts as it takes
+// them in, and hands out their key presses and the releases later. The gate asks about each
+// event once, and drops the program's own (here the 7) from the window and its widgets.
+void MainWindowTest::keyGateAsksOnceAboutEachKeyEvent() {
+    Rig rig;
+    rig.start();
+    auto* edit = rig.widget<QLineEdit>("Text1");
+    edit->setFocus();
+    edit->clear();
+    QStringList asked;
+    KeyEventGate gate(
+        [&](const KeyEventGate::NativeKey& key) {
+            asked << QStringLiteral("%1 %2").arg(key.press ? "press" : "release").arg(key.code);
+            return key.code == 16;
+        },
+        {});
+    QWindow* window = rig.window->windowHandle();
+    QVERIFY(window != nullptr);
+    sendNativeKey(window, QEvent::ShortcutOverride, 16, 1);
+    sendNativeKey(window, QEvent::ShortcutOverride, 12, 2);
+    sendNativeKey(window, QEvent::KeyPress, 16, 1);
+    sendNativeKey(window, QEvent::KeyPress, 12, 2);
+    sendNativeKey(window, QEvent::KeyRelease, 16, 3);
+    sendNativeKey(window, QEvent::KeyRelease, 12, 3);
+    QCOMPARE(asked, (QStringList{"press 16", "press 12", "release 16", "release 12"}));
+    QCOMPARE(gate.dropped(), std::uint64_t{2});
+    QCOMPARE(rig.form->shifter().settings().DeviceId, 3);
+}
+
+// The toolkit drops key events to a window that a box blocks, unseen by the gate: it hears
+// the box open and close.
+void MainWindowTest::keyGateHearsBoxesOpenAndClose() {
+    Rig rig;
+    rig.start();
+    std::vector<bool> boxOpen; // at each word of the gate
+    KeyEventGate gate([](const KeyEventGate::NativeKey&) { return false; }, {},
+                      [&] { boxOpen.push_back(QApplication::activeModalWidget() != nullptr); });
+    {
+        BoxAnswerer answerer;
+        clickButton(rig.widget<QPushButton>("Command4"));
+        QCOMPARE(answerer.seen.size(), std::size_t{1});
+    }
+    QVERIFY(!boxOpen.empty());
+    QVERIFY(boxOpen.front());
+    QVERIFY(!boxOpen.back());
 }
 
 } // namespace trelvane

@@ -3,10 +3,25 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace trelvane {
 
-KeyEventGate::KeyEventGate(IsOwn isOwn, std::function<void(bool focused)> focusChanged)
-    : m_isOwn(std::move(isOwn)), m_focusChanged(std::move(focusChanged)) {
+namespace {
+
+// Presses whose key press may still come; far more than the toolkit ever holds back.
+constexpr std::size_t kPressesKept = 64;
+
+bool isSameEvent(const KeyEventGate::NativeKey& a, const KeyEventGate::NativeKey& b) {
+    return a.code == b.code && a.press == b.press && a.timestamp == b.timestamp;
+}
+
+} // namespace
+
+KeyEventGate::KeyEventGate(IsOwn isOwn, std::function<void(bool focused)> focusChanged,
+                           std::function<void()> modalChanged)
+    : m_isOwn(std::move(isOwn)), m_focusChanged(std::move(focusChanged)),
+      m_modalChanged(std::move(modalChanged)) {
     QCoreApplication::instance()->installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -25,8 +40,19 @@ KeyEventGate::~KeyEventGate() {
     }
 }
 
+bool KeyEventGate::decide(const NativeKey& key) {
+    return m_isOwn && m_isOwn(key);
+}
+
 bool KeyEventGate::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    const bool window = watched->isWindowType();
+    if (type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked) {
+        if (window && m_modalChanged) {
+            m_modalChanged();
+        }
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
         type != QEvent::ShortcutOverride) {
         return false;
@@ -36,25 +62,45 @@ bool KeyEventGate::eventFilter(QObject* watched, QEvent* event) {
     if (key->nativeScanCode() == 0) {
         return false;
     }
-    const Decision now{key->nativeScanCode(), type != QEvent::KeyRelease, key->timestamp()};
-    const bool same =
-        now.code == m_last.code && now.press == m_last.press && now.timestamp == m_last.timestamp;
-    if (!same) {
-        // One native event reaches the shortcut map (ShortcutOverride), then its window, then
-        // the widgets from the focused one up: it is decided where it enters.
-        if (type != QEvent::ShortcutOverride && !watched->isWindowType()) {
+    const NativeKey now{key->nativeScanCode(), type != QEvent::KeyRelease, key->isAutoRepeat(),
+                        key->timestamp()};
+    // One native event enters at its window, the shortcut check of a press first and its key
+    // press later, with other events' checks in between when several come at once; from the
+    // window it passes on to the widgets. It is decided once, where it first enters.
+    bool own = false;
+    if (!window) {
+        if (!isSameEvent(now, m_last.key)) {
             return false;
         }
-        m_last = now;
-        m_last.own = m_isOwn(now.code, now.press);
+        own = m_last.own;
+    } else if (type == QEvent::ShortcutOverride) {
+        own = decide(now);
+        m_pressesDecided.push_back({now, own});
+        if (m_pressesDecided.size() > kPressesKept) {
+            m_pressesDecided.pop_front();
+        }
+    } else if (type == QEvent::KeyPress) {
+        const auto found = std::find_if(m_pressesDecided.begin(), m_pressesDecided.end(),
+                                        [&](const Decision& d) { return isSameEvent(d.key, now); });
+        if (found != m_pressesDecided.end()) {
+            own = found->own;
+            // The presses checked before it whose key press did not come, a shortcut having
+            // taken it, never will.
+            m_pressesDecided.erase(m_pressesDecided.begin(), found + 1);
+        } else {
+            own = decide(now);
+        }
+    } else {
+        own = decide(now);
     }
-    if (!m_last.own) {
+    m_last = {now, own};
+    if (!own) {
         return false;
     }
     if (type == QEvent::ShortcutOverride) {
         // Accepted: no shortcut takes the key; its key press is dropped next.
         event->accept();
-    } else if (watched->isWindowType()) {
+    } else if (window) {
         ++m_dropped;
     }
     return true;
