@@ -758,6 +758,46 @@ TEST_F(Form2ShellTest, ViewsAgreeWithTheControls) {
     EXPECT_EQ(map.width, 3276);
 }
 
+// The status lines lie below the design, cutting no control: for each height the window
+// takes and each size of its frame, title bar and menu bar, a control the window shows for
+// the most part is shown whole above them, one it shows for the lesser part lies below them.
+// The window's height stays the model's.
+TEST_F(Form2ShellTest, TheStatusAreaCutsNoControl) {
+    struct Row {
+        const char* name;
+        int editingClicks; // Check1 clicks after the start: 6540, 7200, 5000 twips
+        float nonClient;   // twips the frame, title bar and menu bar take
+        float windowHeight;
+        float statusTop;
+    };
+    const Row rows[] = {
+        {"first start, 44 px of frame and bars: Frame2 shown whole", 0, 660, 6540, 6255},
+        {"first start, a menu bar only", 0, 345, 6540, 6255},
+        {"first start, no frame", 0, 0, 6540, 6540},
+        {"editing: below the design height", 1, 660, 7200, 6540},
+        {"editing off: above Frame2, which the window cuts near its top", 2, 660, 5000, 4200},
+        {"editing off, a tall title bar: below Check1, which the window cuts near its foot", 2, 930,
+         5000, 4095},
+        {"editing off, a menu bar only: Label2 shown whole, and so Frame2 beside it", 2, 345, 5000,
+         6255},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        start();
+        for (int i = 0; i < r.editingClicks; ++i) {
+            form->click(ControlId::Check1);
+        }
+        EXPECT_EQ(form->windowHeight(), r.windowHeight);
+        const float top = form->statusAreaTop(r.nonClient);
+        EXPECT_EQ(top, r.statusTop);
+        for (const ControlView& c : form->controls()) {
+            if (c.parent.empty() && c.visible) {
+                EXPECT_TRUE(c.top + c.height <= top || c.top >= top) << c.name << " lies across";
+            }
+        }
+    }
+}
+
 TEST(ViewSync, DrawsChangedAreasOncePerFrameWithMarkerAndZonesAsOnePicture) {
     using V = ViewArea;
     using namespace std::chrono_literals;

@@ -86,6 +86,13 @@ struct ControlState {
     bool selected = false; // option buttons
 };
 
+// Where the status area begins below the design, in twips from the top of the client area.
+// `designClient` is the client height the window's height leaves, `topLevel` the states of
+// the controls outside frames. A shown control the design shows for the most part is shown
+// whole above it, one the design shows for the lesser part or not at all lies below it: no
+// shown control lies across it.
+float statusAreaTop(float designClient, std::span<const ControlState> topLevel);
+
 // One zone rectangle of the map, in twips inside Frame1.
 struct ZoneRectView {
     float left = 0, top = 0, width = 0, height = 0;

@@ -222,6 +222,17 @@ std::vector<StatusLine> Form2::statusLines() const {
     return out;
 }
 
+float Form2::statusAreaTop(float nonClient) const {
+    std::vector<ControlState> topLevel;
+    for (const ControlLayout& l : formLayout()) {
+        if (!l.parent) {
+            topLevel.push_back(controlState(l.id));
+        }
+    }
+    return trelvane::statusAreaTop(m_windowHeight > nonClient ? m_windowHeight - nonClient : 0,
+                                   topLevel);
+}
+
 void Form2::showStatusDetails(std::size_t index) {
     if (m_closed) {
         return;

@@ -111,6 +111,10 @@ public:
     static constexpr const char* kDisplayName = "Trelvane beta1";
     static constexpr float kWindowWidth = 8610;
     float windowHeight() const { return m_windowHeight; }
+    // Where the status lines begin, in twips from the top of the client area, in a window of
+    // windowHeight() whose frame, title bar and menu bar take `nonClient` twips of it: the
+    // window grows to hold them there, and no control from there down is shown.
+    float statusAreaTop(float nonClient) const;
     const std::string& text1() const { return m_text1; }
     bool zoneEditing() const { return m_editing; }
     std::int16_t selectedGear() const;

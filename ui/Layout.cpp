@@ -4,6 +4,7 @@
 #include "ui/Ids.h"
 #include "ui/ShellText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace trelvane {
@@ -126,6 +127,37 @@ static_assert(layoutInIdOrder(), "the layout table is indexed by ControlId");
 
 std::span<const ControlLayout, kControlCount> formLayout() {
     return kLayout;
+}
+
+float statusAreaTop(float designClient, std::span<const ControlState> topLevel) {
+    // The design area ends at the window's edge, or above a control the edge would cut
+    // through its upper part, but not above a control it cuts through its lower part.
+    float top = designClient;
+    float keptBottom = 0;
+    for (const ControlState& c : topLevel) {
+        if (!c.visible || c.top >= designClient) {
+            continue;
+        }
+        const float bottom = c.top + c.height;
+        if (bottom <= designClient || 2 * (designClient - c.top) >= c.height) {
+            keptBottom = std::max(keptBottom, bottom);
+        } else {
+            top = std::min(top, c.top);
+        }
+    }
+    top = std::max(top, keptBottom);
+    // A control shown whole may reach past the top of one that was to lie below: that one is
+    // shown whole too, and so on down.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const ControlState& c : topLevel) {
+            if (c.visible && c.top < top && top < c.top + c.height) {
+                top = c.top + c.height;
+                moved = true;
+            }
+        }
+    }
+    return top;
 }
 
 int arrayIndexOf(ControlId id) {

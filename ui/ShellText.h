@@ -12,6 +12,9 @@ constexpr double kTwipsPerInch = 1440.0;
 constexpr double twipsToPixels(double twips, double dotsPerInch = 96.0) {
     return twips * dotsPerInch / kTwipsPerInch;
 }
+constexpr double pixelsToTwips(double pixels, double dotsPerInch = 96.0) {
+    return pixels * kTwipsPerInch / dotsPerInch;
+}
 
 // A text as shown on screen: CR LF and a lone CR each become one LF.
 std::string displayText(std::string_view text);

@@ -618,17 +618,28 @@ INSTANTIATE_TEST_SUITE_P(Told, OwnKeysCases,
                          });
 
 // The status at the foot of the window, as the program sets it up without /dev/uinput: each
-// line fits the window's width, the window keeps its outer height, and a click on a line
-// opens its whole text.
+// line fits the window's width, the window grows to hold the new line below the controls it
+// shows, and a click on a line opens its whole text.
 TEST_F(RealWindowShiftingTest, StatusLinesFitAndOpenTheirDetails) {
     ASSERT_NO_FATAL_FAILURE(start(1, false));
     const int outerHeight = window->frameGeometry().height();
     const KeyOutputProblem problem{KeyOutputProblem::Cause::Missing, "", "No such file"};
     window->setBackendStatus(keyOutputStatusLine(KeyOutputFallback::XServer),
                              keyOutputStatus(problem, KeyOutputFallback::XServer));
-    QTest::qWait(100);
     const auto& labels = window->statusLabels();
-    ASSERT_GE(labels.size(), 2u);
+    const QWidget* redraw = window->widgetOf(ControlId::Command3);
+    const auto below = [&](const QWidget* w) {
+        return w->mapTo(window.get(), QPoint(0, 0)).y() >=
+               redraw->mapTo(window.get(), QPoint(0, redraw->height())).y();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return labels.size() >= 2 && labels[1]->isVisible() &&
+                   window->frameGeometry().height() > outerHeight &&
+                   std::all_of(labels.begin(), labels.end(), below);
+        },
+        3000))
+        << "the window did not grow to hold the new line below Redraw";
     const std::string stickLine = labels[0]->text().toStdString();
     EXPECT_EQ(stickLine.rfind("Joystick " + std::to_string(stickIndex) + ": ", 0), 0u) << stickLine;
     EXPECT_EQ(labels[1]->text().toStdString(),
@@ -637,7 +648,6 @@ TEST_F(RealWindowShiftingTest, StatusLinesFitAndOpenTheirDetails) {
         EXPECT_TRUE(label->isVisible());
         EXPECT_LE(label->sizeHint().width(), window->width()) << label->text().toStdString();
     }
-    EXPECT_EQ(window->frameGeometry().height(), outerHeight);
 
     const std::string details = boxOpenedBy([&] { QTest::mouseClick(labels[1], Qt::LeftButton); });
     EXPECT_EQ(details, keyOutputStatus(problem, KeyOutputFallback::XServer));

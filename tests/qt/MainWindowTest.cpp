@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -217,6 +218,15 @@ void clickButton(QAbstractButton* b) {
                       pushButton ? b->rect().center() : QPoint(6, b->height() / 2));
 }
 
+// The part of a widget its window shows: its rectangle, clipped by every widget it lies in.
+QRect shownPart(const QWidget* w, const QWidget* window) {
+    QRect part(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+        part &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    }
+    return part & window->rect();
+}
+
 QString settingsText(const ShifterSettings& s) {
     return QStringLiteral("PressMode=%1 AutoCentre=%2 LfsMode=%3 NeutralKey=%4 "
                           "NeutralKeyEnabled=%5 ReverseGear=%6")
@@ -256,6 +266,8 @@ private slots:
     void typedDeviceIdReachesTheModel_data();
     void typedDeviceIdReachesTheModel();
     void zoneEditingSelectorAndWindowHeight();
+    void statusLinesLieBelowTheControlsShown_data();
+    void statusLinesLieBelowTheControlsShown();
     void menuBarCaptionsAndOrder();
     void tabOrderIsTheModels();
     void startUpQuestions();
@@ -591,6 +603,69 @@ void MainWindowTest::zoneEditingSelectorAndWindowHeight() {
     QCOMPARE(rig.window->centralWidget()->height() + rig.window->menuBar()->height() +
                  (rig.window->frameGeometry().height() - rig.window->geometry().height()),
              333);
+}
+
+void MainWindowTest::statusLinesLieBelowTheControlsShown_data() {
+    QTest::addColumn<int>("editingClicks");
+    QTest::addColumn<float>("windowHeight");
+    QTest::newRow("first start") << 0 << 6540.0f;
+    QTest::newRow("editing") << 1 << 7200.0f;
+    QTest::newRow("editing off") << 2 << 5000.0f;
+}
+
+// With two status lines, at each height the window takes: no control the window shows lies
+// under the status lines or is cut by them, the window grows to hold them at its foot, and
+// a click on the lower part of Redraw presses Redraw rather than opening a line's details.
+void MainWindowTest::statusLinesLieBelowTheControlsShown() {
+    QFETCH(int, editingClicks);
+    QFETCH(float, windowHeight);
+    Rig rig;
+    rig.stick.sticks = std::vector<StickInfo>{{0, "Wheel"}};
+    rig.start();
+    rig.window->setBackendStatus("Keys: X11 only (XTest) — details", "Why, and what to do.");
+    for (int i = 0; i < editingClicks; ++i) {
+        BoxAnswerer answerer;
+        clickButton(rig.widget<QPushButton>("Check1"));
+    }
+    rig.window->syncView();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.form->windowHeight(), windowHeight);
+
+    MainWindow* window = rig.window.get();
+    const auto& labels = window->statusLabels();
+    QCOMPARE(labels.size(), std::size_t{2});
+    // The status bar lies at the foot of the window and holds the lines.
+    const QRect status = window->statusBar()->geometry();
+    QCOMPARE(status.bottom(), window->rect().bottom());
+    for (const QLabel* label : labels) {
+        QVERIFY(label->isVisible());
+        QVERIFY(status.contains(shownPart(label, window)));
+    }
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        const QWidget* w = window->widgetOf(static_cast<ControlId>(i));
+        if (w == nullptr || !w->isVisibleTo(window)) {
+            continue;
+        }
+        const QRect part = shownPart(w, window);
+        if (part.isEmpty()) {
+            continue; // below the controls the window shows
+        }
+        QVERIFY2(!part.intersects(status), qPrintable(w->objectName()));
+        QVERIFY2(part.size() == w->size(), qPrintable(w->objectName() + QStringLiteral(" is cut")));
+    }
+
+    auto* redraw = rig.widget<QPushButton>("Command3");
+    QVERIFY(shownPart(redraw, window) ==
+            QRect(redraw->mapTo(window, QPoint(0, 0)), redraw->size()));
+    const QPoint lowerPart =
+        redraw->mapTo(window, QPoint(redraw->width() / 2, redraw->height() - 3));
+    QWidget* hit = window->childAt(lowerPart);
+    QCOMPARE(hit, redraw);
+    BoxAnswerer answerer;
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, lowerPart));
+    const Zone& neutral = rig.form->shifter().zones[0];
+    QCOMPARE(neutral.XMAX - neutral.XMIN, 50); // shrunk around its centre
+    QVERIFY(answerer.seen.empty());
 }
 
 void MainWindowTest::menuBarCaptionsAndOrder() {

@@ -933,8 +933,8 @@ std::vector<std::wstring> statusTexts(const Rig& rig) {
     return texts;
 }
 
-// The model's status lines lie at the foot of the client area, one line each, over the
-// design, and the window keeps the model's outer size; they follow the model as sticks come
+// The model's status lines lie at the foot of the client area, one line each, below
+// Resize Effect Zone, and the window grows to hold them; they follow the model as sticks come
 // and go, keys stop and start going out, and the device id changes. A click on a line opens
 // its details.
 TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
@@ -978,8 +978,6 @@ TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
          },
          {L"Joystick 2: Stick / 摇杆 2：Stick"}},
     };
-    RECT client{};
-    GetClientRect(rig.hwnd(), &client);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         s.act();
@@ -988,9 +986,10 @@ TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
         EXPECT_EQ(statusTexts(rig), s.lines);
         const SIZE outer = outerSize(rig.hwnd());
         EXPECT_EQ(outer.cx, 574);
-        EXPECT_EQ(outer.cy, 436);
-        // Stacked upwards from the foot of the client area, one line of text each, on top
-        // of the design's controls.
+        // Stacked upwards from the foot of the client area to the foot of Resize Effect Zone
+        // (6255 twips), one line of text each.
+        RECT client{};
+        GetClientRect(rig.hwnd(), &client);
         int bottom = client.bottom;
         const std::vector<HWND> lines = statusLines(rig);
         for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
@@ -1005,6 +1004,7 @@ TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
             EXPECT_EQ(ChildWindowFromPointEx(rig.hwnd(), inside, CWP_SKIPINVISIBLE), *line);
             bottom = r.top;
         }
+        EXPECT_EQ(bottom, 417);
     }
 
     // A click on the line opens the model's box with the whole text.
@@ -1018,6 +1018,92 @@ TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
     EXPECT_EQ(rig.boxes[0].flags, static_cast<UINT>(MB_OK));
     EXPECT_EQ(rig.boxes[0].owner, rig.hwnd());
     EXPECT_EQ(rig.boxes[0].text.rfind(L"Device ID 2 chooses the joystick to read.", 0), 0u);
+}
+
+// With status lines, at each height the window takes and at 96, 144 and 192 DPI: no control
+// the window shows lies under the status lines or is cut by them, the window grows to hold
+// them at the foot of its client area, and a click on the lower part of Redraw presses
+// Redraw rather than opening a line's details.
+TEST_F(Win32Window, StatusLinesLieBelowTheControlsShown) {
+    struct Height {
+        const char* name;
+        int editingClicks;
+        float twips;
+    };
+    const Height heights[] = {
+        {"first start", 0, 6540}, {"editing", 1, 7200}, {"editing off", 2, 5000}};
+    for (const unsigned dpi : {96u, 144u, 192u}) {
+        for (const Height& h : heights) {
+            SCOPED_TRACE(std::to_string(dpi) + " DPI, " + h.name);
+            Rig rig;
+            rig.stick.sticks = std::vector<StickInfo>{{0, "Wheel"}};
+            rig.start();
+            rig.keys.failSends = true; // a second line: keys cannot be sent
+            rig.tickIntoGear3();
+            if (dpi != 96) {
+                RECT suggested{0, 0, pixels(Form2::kWindowWidth, dpi), pixels(6540, dpi)};
+                SendMessageW(rig.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                             reinterpret_cast<LPARAM>(&suggested));
+                pump();
+            }
+            ASSERT_EQ(rig.window->dpi(), dpi);
+            for (int i = 0; i < h.editingClicks; ++i) {
+                rig.click(ControlId::Check1);
+            }
+            rig.window->syncView();
+            pump();
+            EXPECT_EQ(rig.form->windowHeight(), h.twips);
+
+            RECT client{};
+            GetClientRect(rig.hwnd(), &client);
+            const std::vector<HWND> lines = statusLines(rig);
+            ASSERT_EQ(lines.size(), 2u);
+            // The lines, one under the other, end the client area.
+            const RECT first = placeIn(rig.hwnd(), lines.front());
+            const RECT last = placeIn(rig.hwnd(), lines.back());
+            EXPECT_EQ(last.bottom, client.bottom);
+            const RECT status{0, first.top, client.right, last.bottom};
+            for (std::size_t i = 0; i < kControlCount; ++i) {
+                const auto id = static_cast<ControlId>(i);
+                HWND w = rig.control(id);
+                if (w == nullptr || !IsWindowVisible(w)) {
+                    continue;
+                }
+                const RECT place = placeIn(rig.hwnd(), w);
+                RECT shown{};
+                if (!IntersectRect(&shown, &place, &client)) {
+                    continue;
+                }
+                RECT under{};
+                EXPECT_FALSE(IntersectRect(&under, &shown, &status)) << nameOf(id);
+                EXPECT_TRUE(EqualRect(&shown, &place)) << nameOf(id) << " is cut";
+            }
+
+            HWND redraw = rig.control(ControlId::Command3);
+            if (!IsWindowVisible(redraw)) {
+                // Below the controls shown: only where the window cuts Frame2 near its top.
+                EXPECT_EQ(h.twips, 5000);
+                continue;
+            }
+            const RECT r = placeIn(rig.hwnd(), redraw);
+            POINT lowerPart{(r.left + r.right) / 2, r.bottom - 3};
+            ClientToScreen(rig.hwnd(), &lowerPart);
+            HWND hit = WindowFromPoint(lowerPart);
+            EXPECT_EQ(hit, redraw);
+            if (hit != redraw) {
+                continue;
+            }
+            rig.boxes.clear();
+            POINT at = lowerPart;
+            ScreenToClient(hit, &at);
+            SendMessageW(hit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+            SendMessageW(hit, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+            pump();
+            const Zone& neutral = rig.form->shifter().zones[0];
+            EXPECT_EQ(neutral.XMAX - neutral.XMIN, 50); // shrunk around its centre
+            EXPECT_TRUE(rig.boxes.empty());
+        }
+    }
 }
 
 // Ticks that change nothing shown draw nothing.

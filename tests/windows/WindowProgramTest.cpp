@@ -2,6 +2,7 @@
 // start to close.
 #include "platform/windows/WinDesktop.h"
 #include "tests/windows/WinTestSupport.h"
+#include "ui/win32/MainWindow.h"
 
 #include <fstream>
 #include <iterator>
@@ -153,7 +154,18 @@ TEST(WindowProgram, StartsShowsItsWindowAndEndsWhenClosed) {
     RECT outer{};
     GetWindowRect(window, &outer);
     EXPECT_EQ(outer.right - outer.left, 574);
-    EXPECT_EQ(outer.bottom - outer.top, 436);
+    // 6540 twips, grown to hold Resize Effect Zone whole (its foot at 6255 twips, 417 px) and
+    // the stick's status line below it.
+    EXPECT_GT(outer.bottom - outer.top, 436);
+    RECT client{};
+    GetClientRect(window, &client);
+    HWND line = GetDlgItem(window, win32::MainWindow::statusLineIdOf(0));
+    ASSERT_NE(line, nullptr);
+    RECT place{};
+    GetWindowRect(line, &place);
+    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ(place.top, 417);
+    EXPECT_EQ(place.bottom, client.bottom);
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(run.exitStatus(), 0u);
 }

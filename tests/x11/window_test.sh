@@ -150,9 +150,12 @@ if wid=$(wait_window "Trelvane beta1"); then
     height=$(awk '/Height:/ {print $2}' <<<"$geometry")
     left=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geometry")
     top=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
-    # No window manager: no frame, so the outer size is the window's own.
-    [ "$width" = 574 ] && [ "$height" = 436 ] && pass "outer size 574 x 436 (8610 x 6540 twips)" ||
-        fail "size ${width}x${height}, expected 574x436"
+    # No window manager: no frame, so the outer size is the window's own: 8610 x 6540 twips,
+    # grown to hold the stick's status line below Resize Effect Zone (its foot at 6255 twips,
+    # 417 px, below a menu bar of some 20 px).
+    [ "$width" = 574 ] && [ "$height" -gt 436 ] && [ "$height" -le 480 ] &&
+        pass "outer size 574 x $height (8610 x 6540 twips and the status line)" ||
+        fail "size ${width}x${height}, expected 574 x 437 to 480"
     sleep 0.5
     import -window root "$work/window.png"
     for colour in '#808080' '#008080' '#0000C0' '#008000' '#808000' '#800000'; do

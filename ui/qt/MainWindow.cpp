@@ -424,9 +424,20 @@ void MainWindow::applyWindowSize() {
     const int frameWidth = std::max(0, outer.width() - inner.width());
     const int frameHeight = std::max(0, outer.height() - inner.height());
     const int width = static_cast<int>(std::lround(twipsToPixels(Form2::kWindowWidth)));
-    const double client = clientHeightFor(twipsToPixels(m_form.windowHeight()),
-                                          frameHeight + menuBar()->sizeHint().height());
-    const int height = static_cast<int>(std::lround(client)) + menuBar()->sizeHint().height();
+    const int menu = menuBar()->sizeHint().height();
+    int height = 0;
+    if (m_statusShown) {
+        // The status lines go below the controls the window shows, and the window grows to
+        // hold them; the design's client area ends where they begin.
+        const double top =
+            m_form.statusAreaTop(static_cast<float>(pixelsToTwips(frameHeight + menu)));
+        height = menu + static_cast<int>(std::lround(twipsToPixels(top))) +
+                 statusBar()->sizeHint().height();
+    } else {
+        const double client =
+            clientHeightFor(twipsToPixels(m_form.windowHeight()), frameHeight + menu);
+        height = static_cast<int>(std::lround(client)) + menu;
+    }
     m_appliedFrame = QMargins(frameWidth, frameHeight, 0, 0);
     const QSize size(std::max(1, width - frameWidth), std::max(1, height));
     if (this->size() != size) {
@@ -480,8 +491,9 @@ void MainWindow::showNotices() {
         if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
             bar->setVisible(shown);
         }
-        applyWindowSize();
     }
+    // The window's height holds every line.
+    applyWindowSize();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

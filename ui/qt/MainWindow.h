@@ -55,12 +55,12 @@ public:
     // Redraws now every area whose revision changed since the last drawing.
     void syncView();
     // Hands the model why a backend cannot be used: a short line and the whole text. The
-    // model's status lines are shown one under the other at the foot of the window, inside
-    // its outer height, and hidden while there are none; a click on a line with details
-    // opens them.
+    // model's status lines are shown one under the other below the controls the window
+    // shows, and hidden while there are none; a click on a line with details opens them.
     void setBackendStatus(const std::string& line, const std::string& details);
     // Sizes the window so that its outer height, frame and menu bar included, is the
-    // model's window height.
+    // model's window height; with status lines, the client area ends where the model puts
+    // them and the window grows to hold them below.
     void applyWindowSize();
 
     Form2& form() { return m_form; }

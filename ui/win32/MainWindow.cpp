@@ -650,19 +650,20 @@ void MainWindow::applyControl(ControlId id) {
         EnableWindow(w, s.enabled ? TRUE : FALSE);
         a.enabled = s.enabled;
     }
-    if (!a.valid || s.visible != a.visible) {
+    // A control from the status lines' top down would lie under them: the window ends there.
+    const bool visible = s.visible && !(!l.parent && m_statusTop && s.top >= *m_statusTop);
+    if (!a.valid || visible != a.visible) {
         HWND outer = m_containers[i] != nullptr ? m_containers[i] : w;
-        ShowWindow(outer, s.visible ? SW_SHOWNA : SW_HIDE);
-        a.visible = s.visible;
+        ShowWindow(outer, visible ? SW_SHOWNA : SW_HIDE);
+        a.visible = visible;
     }
     a.valid = true;
 }
 
 void MainWindow::applyWindowSize() {
-    // The window's height is its outer height, frame, title bar and menu bar included, which
-    // is the size SetWindowPos sets.
+    placeStatusArea();
     const int width = pixels(Form2::kWindowWidth, m_dpi);
-    const int height = pixels(m_form.windowHeight(), m_dpi);
+    const int height = outerHeight();
     if (IsIconic(m_hwnd)) {
         // Minimised: the size it comes back with.
         WINDOWPLACEMENT placement{};
@@ -682,6 +683,41 @@ void MainWindow::applyWindowSize() {
         SetWindowPos(m_hwnd, nullptr, 0, 0, width, height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+void MainWindow::placeStatusArea() {
+    if (!IsIconic(m_hwnd)) {
+        RECT outer{};
+        RECT client{};
+        GetWindowRect(m_hwnd, &outer);
+        GetClientRect(m_hwnd, &client);
+        if (client.bottom > 0) {
+            m_nonClient = static_cast<int>(outer.bottom - outer.top - client.bottom);
+        }
+    }
+    std::optional<float> top;
+    if (!m_statusLines.empty()) {
+        top = m_form.statusAreaTop(static_cast<float>(pixelsToTwips(m_nonClient, m_dpi)));
+    }
+    if (top != m_statusTop) {
+        m_statusTop = top;
+        for (const ControlLayout& l : formLayout()) {
+            if (!l.parent) {
+                applyControl(l.id);
+            }
+        }
+    }
+}
+
+int MainWindow::outerHeight() const {
+    // The window's height is its outer height, frame, title bar and menu bar included, which
+    // is the size SetWindowPos sets. The status lines go below the controls the window shows,
+    // and the window grows to hold them.
+    if (!m_statusTop) {
+        return pixels(m_form.windowHeight(), m_dpi);
+    }
+    return m_nonClient + pixels(*m_statusTop, m_dpi) +
+           static_cast<int>(m_statusLines.size()) * m_statusLineHeight;
 }
 
 void MainWindow::showStatusLines() {
@@ -715,16 +751,16 @@ void MainWindow::showStatusLines() {
                          reinterpret_cast<WPARAM>(details ? m_linkFont : m_font), TRUE);
         }
     }
+    applyWindowSize();
     placeStatusLines();
 }
 
-// The status lines lie at the foot of the client area, over whatever part of the design is
-// there; the window keeps the outer height the model gives it.
+// The status lines lie below the controls the window shows, where the model puts them.
 void MainWindow::placeStatusLines() {
     RECT client{};
     GetClientRect(m_hwnd, &client);
     const int margin = pixels(120, m_dpi);
-    int top = client.bottom - static_cast<int>(m_statusLines.size()) * m_statusLineHeight;
+    int top = pixels(m_statusTop.value_or(0), m_dpi);
     for (const ShownStatusLine& line : m_statusLines) {
         SetWindowPos(line.hwnd, HWND_TOP, margin, top, client.right - 2 * margin,
                      m_statusLineHeight, SWP_NOACTIVATE);
@@ -921,8 +957,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         relayout();
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top,
-                     pixels(Form2::kWindowWidth, m_dpi), pixels(m_form.windowHeight(), m_dpi),
+                     pixels(Form2::kWindowWidth, m_dpi), outerHeight(),
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        applyWindowSize(); // the frame and bars as they are at the new DPI
         measureFrameInterval();
         return 0;
     }

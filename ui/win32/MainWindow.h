@@ -93,6 +93,10 @@ private:
     void applyControl(ControlId id);
     void applyMenuChecks();
     void applyWindowSize();
+    // Where the status lines begin: measures the frame and bars, asks the model, and shows
+    // or hides the controls from there down.
+    void placeStatusArea();
+    int outerHeight() const;
     void showStatusLines();
     void placeStatusLines();
     // The status line `w` is, if it is one.
@@ -132,6 +136,8 @@ private:
     };
     std::vector<ShownStatusLine> m_statusLines;
     int m_statusLineHeight = 16;
+    std::optional<float> m_statusTop; // twips from the client area's top; none: no lines
+    int m_nonClient = 0; // pixels of the outer height the frame, title bar and menu bar take
     TickTimer m_timer;
     ViewSync m_sync;
     std::optional<std::chrono::steady_clock::time_point> m_frameDue;
