@@ -33,8 +33,11 @@ OwnKeys::OwnKeys(const KeyOutput& output, EvdevKeyInjector* injector, const Main
     if (m_sources != nullptr) {
         m_sourcesNotifier =
             std::make_unique<QSocketNotifier>(m_sources->fd(), QSocketNotifier::Read);
-        QObject::connect(m_sourcesNotifier.get(), &QSocketNotifier::activated,
-                         [this] { m_sources->readPending(); });
+        QObject::connect(m_sourcesNotifier.get(), &QSocketNotifier::activated, [this] {
+            if (!m_sources->readPending()) {
+                m_sourcesNotifier->setEnabled(false);
+            }
+        });
     }
     if (m_injector != nullptr) {
         m_injector->setEmitListener([this](std::uint16_t key, bool down) {

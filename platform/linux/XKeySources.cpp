@@ -3,7 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace trelvane {
@@ -29,7 +33,8 @@ XKeySources::XKeySources(_XDisplay* display) : m_display(display) {
 }
 
 XKeySources::~XKeySources() {
-    if (m_display == nullptr) {
+    // Xlib would end the program on a connection that the server closed.
+    if (m_display == nullptr || m_closed) {
         return;
     }
     if (isAvailable() && !m_ownsDisplay) {
@@ -87,11 +92,30 @@ void XKeySources::sentFake(unsigned long serial, std::uint32_t xKeycode, bool pr
     }
 }
 
-void XKeySources::readPending() {
-    if (!isAvailable()) {
-        return;
+bool XKeySources::closed() const {
+    pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) {
+        return false;
     }
-    while (XPending(m_display) > 0) {
+    char byte = 0;
+    const ssize_t n = ::recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+bool XKeySources::readPending() {
+    if (!isAvailable()) {
+        return false;
+    }
+    for (;;) {
+        if (XEventsQueued(m_display, QueuedAlready) == 0) {
+            if (closed()) {
+                m_closed = true;
+                return false;
+            }
+            if (XEventsQueued(m_display, QueuedAfterReading) == 0) {
+                return true;
+            }
+        }
         XEvent e;
         XNextEvent(m_display, &e);
         XGenericEventCookie& cookie = e.xcookie;
@@ -140,13 +164,17 @@ XKeySources::Origin XKeySources::originOf(std::uint32_t xKeycode, bool press, st
             return c.keycode == xKeycode && c.press == press && c.time == time;
         });
     };
-    readPending();
+    if (!readPending()) {
+        return {};
+    }
     auto found = find();
     if (found == m_changes.end()) {
         // The server reported the change here before it gave the window the event: whatever
         // it reported before answering this has come.
         XSync(m_display, False);
-        readPending();
+        if (!readPending()) {
+            return {};
+        }
         found = find();
     }
     if (found == m_changes.end()) {

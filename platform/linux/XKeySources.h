@@ -39,15 +39,18 @@ public:
     XKeySources(const XKeySources&) = delete;
     XKeySources& operator=(const XKeySources&) = delete;
 
-    // False when there is no X server or it has no X Input 2.2: nothing can be told.
-    bool isAvailable() const { return m_opcode != 0; }
+    // False when there is no X server or it has no X Input 2.2, or the server has gone:
+    // nothing can be told.
+    bool isAvailable() const { return m_opcode != 0 && !m_closed; }
     // The connection's descriptor, or -1.
     int fd() const;
     // By request: the XTEST request numbered `serial` on this connection faked a change of
     // the key.
     void sentFake(unsigned long serial, std::uint32_t xKeycode, bool press);
-    // Takes in the raw events that have come.
-    void readPending();
+    // Takes in the raw events that have come; false once the server has closed the
+    // connection (the toolkit's connection then finds it gone too, and ends the program):
+    // from then on it tells nothing.
+    bool readPending();
     // Where the key event of that key, kind and server time came from; asks the server for
     // the raw events still on their way. Each event is asked about once.
     Origin originOf(std::uint32_t xKeycode, bool press, std::uint32_t time);
@@ -67,6 +70,8 @@ private:
     };
 
     void start();
+    // Whether the server closed the connection: Xlib would end the program on finding it.
+    bool closed() const;
     void take(Change change, unsigned long serial);
     bool isOwnDevice(int device);
 
@@ -75,6 +80,7 @@ private:
     bool m_byDevice = false;
     std::string m_ownDevice;
     int m_opcode = 0;
+    bool m_closed = false;
     std::deque<Change> m_changes;
     std::deque<Fake> m_fakes;
     // By device: each slave device known, and whether it is the program's; refreshed when
