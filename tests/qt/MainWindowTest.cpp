@@ -267,6 +267,7 @@ private slots:
     void nameFiltersFromPipePairs_data();
     void nameFiltersFromPipePairs();
     void desktopPassesThePathAsOneArgument();
+    void informationBoxShowsTheIcon();
 };
 
 void MainWindowTest::controlsStandWhereTheLayoutPutsThem_data() {
@@ -952,6 +953,23 @@ void MainWindowTest::desktopPassesThePathAsOneArgument() {
     QtDesktop missing(dir.filePath(QStringLiteral("no-such-opener")));
     QVERIFY(!missing.isAvailable());
     QVERIFY(!missing.openInEditor(path));
+}
+
+// What the program says of itself (another copy runs) comes with the information icon; the
+// model's boxes keep none.
+void MainWindowTest::informationBoxShowsTheIcon() {
+    QtDialogs dialogs;
+    BoxAnswerer answerer;
+    dialogs.showInformation("Said.\r说了。");
+    QCOMPARE(dialogs.messageBox("Asked.", MessageButtons::Ok, MessageAnswer::Ok),
+             MessageAnswer::Ok);
+    QCOMPARE(answerer.seen.size(), std::size_t{2});
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Information);
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Trelvane"));
+    QCOMPARE(answerer.seen[0].text, QString::fromUtf8("Said.\n说了。"));
+    QCOMPARE(answerer.seen[0].buttons, QStringList{"OK"});
+    QCOMPARE(answerer.seen[0].defaultButton, QStringLiteral("OK"));
+    QCOMPARE(answerer.seen[1].icon, QMessageBox::NoIcon);
 }
 
 } // namespace trelvane
