@@ -117,6 +117,21 @@ std::string noKeyForCodeLine(bool byScanCode, std::uint16_t code) {
            " names no key — details / 未发送：" + n.chinese + n.hex + "没有对应按键 — 详情";
 }
 
+std::string keyGuardEndedLine() {
+    return "Keys: not safe against a kill — details / 按键：强制结束时不再安全 — 详情";
+}
+
+std::string keyGuardEndedText(const std::string& guardName) {
+    return "The key guard " + guardName +
+           ", which releases the gear keys should Trelvane be killed (SIGKILL), has ended. Keys "
+           "still go out, but if Trelvane is killed now, a gear key it holds stays down. Close "
+           "Trelvane and start it again to have the guard back.\n守护进程 " +
+           guardName +
+           " 已结束（它在 Trelvane 被强制结束（SIGKILL）时松开档位键）。按键仍照常发送，但若 "
+           "Trelvane 此后被强制结束，它按住的档位键会一直保持按下。请关闭并重新启动 Trelvane "
+           "以恢复保护。";
+}
+
 std::string keyWriteFailedLine() {
     return "Keys: the virtual keyboard failed — details / 按键：虚拟键盘写入失败 — 详情";
 }

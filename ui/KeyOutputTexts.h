@@ -31,6 +31,10 @@ std::string noKeyOutputMessage(const KeyOutputProblem& problem);
 // A code that names no key here: it is not sent. With its short line.
 std::string noKeyForCodeText(bool byScanCode, std::uint16_t code);
 std::string noKeyForCodeLine(bool byScanCode, std::uint16_t code);
+// The process that releases the keys after a kill of the program (its name given) has ended:
+// a kill now leaves a gear key down. With its short line.
+std::string keyGuardEndedText(const std::string& guardName);
+std::string keyGuardEndedLine();
 // A key event the virtual keyboard did not take. With its short line.
 std::string keyWriteFailedText(const std::string& error);
 std::string keyWriteFailedLine();

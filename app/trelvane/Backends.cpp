@@ -39,6 +39,7 @@ InputBackends chooseInputBackends(ReportSink report) {
     b.message = keys.message;
     b.waiter = std::make_unique<SleepWaiter>();
     b.evdevKeys = keys.evdev;
+    b.xtestKeys = keys.xtest;
     b.keys = std::move(keys.injector);
     return b;
 }

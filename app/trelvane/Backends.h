@@ -2,6 +2,7 @@
 
 #include "engine/Interfaces.h"
 #include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/XTestKeyInjector.h"
 #include "ui/Form2.h"
 #include "ui/WakeSource.h"
 
@@ -21,6 +22,8 @@ struct InputBackends {
     std::unique_ptr<KeyInjector> keys;
     // `keys` when it is uinput or XTest, else null.
     EvdevKeyInjector* evdevKeys = nullptr;
+    // `keys` when it is XTest, else null: its watchdog is watched.
+    XTestKeyInjector* xtestKeys = nullptr;
     // The wait of press-then-release.
     std::unique_ptr<Waiter> waiter;
     // Why the first-choice key output cannot be used and what to do, English then Chinese

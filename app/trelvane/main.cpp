@@ -5,6 +5,7 @@
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/QuitSignals.h"
+#include "platform/linux/StopSignals.h"
 #include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
 #include "ui/ProgramTexts.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -62,19 +64,35 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
     }
 }
 
-// Says on standard error and, as the program is mostly started from a menu, in a box that
-// another copy runs; the status to end with.
-int sayAlreadyRunning(char* programName) {
-    std::cerr << "trelvane: " << trelvane::displayText(trelvane::kAlreadyRunningMessage) << '\n';
+// Says why this copy does not run, on standard error and, as the program is mostly started
+// from a menu, in a box (with the information icon when `information`); the status to end
+// with.
+int sayWhyNotStarted(char* programName, const std::string& message, bool information) {
+    std::cerr << "trelvane: " << trelvane::displayText(message) << '\n';
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     const QtMessageHandler previous = qInstallMessageHandler(startupMessageHandler);
     QApplication app(qtArgc, qtArgv);
     qInstallMessageHandler(previous);
     trelvane::QtDialogs dialogs;
-    dialogs.messageBox(trelvane::kAlreadyRunningMessage, trelvane::MessageButtons::Ok,
-                       trelvane::MessageAnswer::Ok);
+    if (information) {
+        dialogs.showInformation(message);
+    } else {
+        dialogs.messageBox(message, trelvane::MessageButtons::Ok, trelvane::MessageAnswer::Ok);
+    }
     return 1;
+}
+
+// Raises and activates the window and the box that waits for an answer over it, if any.
+void bringToFront(QWidget& window) {
+    QWidget* box = QApplication::activeModalWidget();
+    for (QWidget* w : {window.isVisible() ? &window : nullptr, box}) {
+        if (w != nullptr) {
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->raise();
+            w->activateWindow();
+        }
+    }
 }
 
 } // namespace
@@ -132,14 +150,14 @@ int main(int argc, char** argv) {
     }
 
     // One copy per user: a second one would read the same stick and send every key twice.
-    const InstanceLock instance("trelvane.lock");
+    // It brings the first one's window to the front instead.
+    const InstanceLock instance("trelvane");
     if (instance.state() == InstanceLock::State::HeldByAnother) {
-        return sayAlreadyRunning(argv[0]);
+        instance.askHolderToShow();
+        return sayWhyNotStarted(argv[0], kAlreadyRunningMessage, true);
     }
     if (instance.state() == InstanceLock::State::Unavailable) {
-        std::cerr << "trelvane: whether another copy is running cannot be told: "
-                  << instance.problem() << "\n"
-                  << "trelvane：无法确定是否已有另一个副本在运行：" << instance.problem() << "\n";
+        return sayWhyNotStarted(argv[0], noInstanceLockMessage(instance.problem()), false);
     }
 
     // Before Qt and SDL start threads: XTest's watchdog is forked here.
@@ -188,6 +206,42 @@ int main(int argc, char** argv) {
         form.close();
         QCoreApplication::exit(0);
     });
+    // Ctrl+Z (SIGTSTP), SIGTTIN and SIGTTOU: the keys go up before the program stops, or the
+    // X server would repeat the gear key for as long as it is stopped.
+    StopSignals stopSignals;
+    QSocketNotifier stopNotifier(stopSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
+        if (const int signal = stopSignals.take()) {
+            form.releaseHeldKeys();
+            backends.keys->flush();
+            std::cout.flush();
+            std::cerr.flush();
+            stopSignals.stop(signal);
+        }
+    });
+    // A second start asks for the window.
+    std::unique_ptr<QSocketNotifier> requestNotifier;
+    if (instance.requestFd() >= 0) {
+        requestNotifier =
+            std::make_unique<QSocketNotifier>(instance.requestFd(), QSocketNotifier::Read);
+        QObject::connect(requestNotifier.get(), &QSocketNotifier::activated, [&] {
+            if (instance.takeRequests()) {
+                bringToFront(window);
+            }
+        });
+    }
+    // XTest's watchdog killed on its own: the window says that a kill now leaves keys down.
+    std::unique_ptr<QSocketNotifier> watchdogNotifier;
+    if (backends.xtestKeys != nullptr && backends.xtestKeys->watchdogEndFd() >= 0) {
+        watchdogNotifier = std::make_unique<QSocketNotifier>(backends.xtestKeys->watchdogEndFd(),
+                                                             QSocketNotifier::Read);
+        QObject::connect(watchdogNotifier.get(), &QSocketNotifier::activated, [&] {
+            watchdogNotifier->setEnabled(false);
+            if (!backends.xtestKeys->checkWatchdog()) {
+                watchdogNotifier->setEnabled(true);
+            }
+        });
+    }
 
     // The start-up sequence, its message boxes included, runs before the window is shown.
     form.load();

@@ -4,9 +4,24 @@
 
 namespace trelvane {
 
-// One copy of a program per user: a lock on a file in the user's runtime folder. The kernel
-// lets go of it when the process ends, however it ends; a program started from this one
-// does not inherit it.
+// The places where the one-copy lock of a user may live. The environment plays no part: every
+// start of the program finds the same place, whatever it was given.
+struct LockPlaces {
+    // The user's session folder is UID in it.
+    std::string sessionRoot = "/run/user";
+    // Else trelvane-UID in it, made for the user alone.
+    std::string tmp = "/tmp";
+};
+
+// The folder of the lock: the session folder SESSIONROOT/UID when it is a folder of the
+// user's alone (no link); else TMP/trelvane-UID, made 0700 when it is not there. Empty, with a
+// reason in `problem`, when that last one is not the user's alone.
+std::string lockFolder(const LockPlaces& places, std::string& problem);
+
+// One copy of a program per user: a lock on NAME.lock in lockFolder(). The kernel lets go of
+// it when the process ends, however it ends; a program started from this one does not inherit
+// it. The copy that holds it listens on the socket NAME.sock beside it, where a second start
+// asks it to come to the front.
 class InstanceLock {
 public:
     enum class State {
@@ -15,8 +30,8 @@ public:
         Unavailable,   // no lock could be made; problem() says why
     };
 
-    // Tries to take the lock on the file `name` in runtimeFolder().
-    explicit InstanceLock(const std::string& name);
+    // Tries to take the lock.
+    explicit InstanceLock(const std::string& name, const LockPlaces& places = {});
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
@@ -25,17 +40,22 @@ public:
     const std::string& path() const { return m_path; }
     const std::string& problem() const { return m_problem; }
 
+    // While held: readable when another start has asked this copy to come to the front; -1
+    // when no one can ask.
+    int requestFd() const { return m_listen; }
+    // Takes the requests waiting; true when there was one.
+    bool takeRequests() const;
+    // When another process holds it: asks that copy to come to the front; false when it
+    // cannot be asked.
+    bool askHolderToShow() const;
+
 private:
     int m_fd = -1;
+    int m_listen = -1;
     State m_state = State::Unavailable;
     std::string m_path;
+    std::string m_socketPath;
     std::string m_problem;
 };
-
-// The user's folder for files that live as long as the session: $XDG_RUNTIME_DIR when it is
-// an absolute path; else /run/user/UID when it is the user's (what the session would have
-// set); else trelvane-UID, made for the user alone, in $TMPDIR or /tmp. Empty, with a reason
-// in `problem`, when that last one is not the user's alone.
-std::string runtimeFolder(std::string& problem);
 
 } // namespace trelvane

@@ -64,6 +64,7 @@ LinuxKeyOutput makeLinuxKeyInjector(ReportSink report, const KeyOutputSystem& sy
     if (xtest->isAvailable()) {
         out.kind = LinuxKeyOutput::Kind::XTest;
         out.evdev = xtest.get();
+        out.xtest = xtest.get();
         out.injector = std::move(xtest);
         out.status = keyOutputStatus(problem, KeyOutputFallback::XServer);
         out.statusLine = keyOutputStatusLine(KeyOutputFallback::XServer);

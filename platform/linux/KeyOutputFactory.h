@@ -18,6 +18,8 @@ struct LinuxKeyOutput {
     std::unique_ptr<KeyInjector> injector;
     // The injector when it is uinput or XTest, else null.
     EvdevKeyInjector* evdev = nullptr;
+    // The injector when it is XTest, else null.
+    XTestKeyInjector* xtest = nullptr;
     // Empty when uinput works. Otherwise why it does not, what the program does instead
     // and what to do, English, a line feed, Chinese: for standard error and the details of
     // the window's status line.

@@ -2,6 +2,7 @@
 
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
+#include "ui/KeyOutputTexts.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -55,6 +56,15 @@ XKeySources* XTestKeyInjector::startKeySources() {
         }
     }
     return m_sources.get();
+}
+
+bool XTestKeyInjector::checkWatchdog() {
+    if (!m_watchdog || !m_watchdog->hasEnded()) {
+        return false;
+    }
+    m_watchdog.reset();
+    report({keyGuardEndedLine(), keyGuardEndedText(XTestWatchdog::kProcessName)});
+    return true;
 }
 
 bool XTestKeyInjector::canSend(std::uint16_t key) const {

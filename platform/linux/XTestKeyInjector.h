@@ -40,6 +40,12 @@ public:
     void stopKeySources() { m_sources.reset(); }
     // The watchdog's process id, or -1 when there is none.
     int watchdogPid() const { return m_watchdog ? m_watchdog->pid() : -1; }
+    // Readable once the watchdog has ended on its own; -1 when there is none.
+    int watchdogEndFd() const { return m_watchdog ? m_watchdog->endFd() : -1; }
+    // When the watchdog has ended on its own (killed, say): reports that a kill of the
+    // program would now leave its keys down, and goes on without a watchdog. False while it
+    // runs.
+    bool checkWatchdog();
 
 protected:
     bool emitKey(std::uint16_t key, bool down) override;

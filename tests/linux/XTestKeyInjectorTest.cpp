@@ -5,7 +5,9 @@
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyOutputFactory.h"
 #include "platform/null/NullBackends.h"
+#include "ui/KeyOutputTexts.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,57 @@ INSTANTIATE_TEST_SUITE_P(
                       WatchedEnd{"Exit", 0, [](int) { std::exit(1); }},
                       WatchedEnd{"ExitWithoutExitHandlers", 0, [](int) { ::_exit(1); }}),
     [](const ::testing::TestParamInfo<WatchedEnd>& p) { return std::string(p.param.name); });
+
+std::string readProcFile(int pid, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A kill by the program's name (pkill NAME, pkill -f NAME, killall NAME) looks at the process
+// name and the command line: the watchdog's are its own name alone, from the moment the
+// program has it.
+TEST(XTestWatchdogTest, ItGoesByItsOwnNameAlone) {
+    XTestKeyInjector keys({}, {}, XTestKeyInjector::Watchdog::Fork);
+    const int pid = keys.watchdogPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(readProcFile(pid, "comm"), std::string(XTestWatchdog::kProcessName) + "\n");
+    EXPECT_EQ(readProcFile(pid, "cmdline"), std::string(XTestWatchdog::kProcessName) + '\0');
+}
+
+// Killed on its own, the watchdog is missed: the user is told that a kill of the program
+// would now leave its keys down, and the keys still go out.
+TEST_F(XTestKeyInjectorTest, AWatchdogKilledOnItsOwnIsReported) {
+    std::vector<KeyOutputReport> told;
+    XTestKeyInjector keys(
+        {}, [&](const KeyOutputReport& r) { told.push_back(r); }, XTestKeyInjector::Watchdog::Fork);
+    const int pid = keys.watchdogPid();
+    ASSERT_GT(pid, 0);
+    const int fd = keys.watchdogEndFd();
+    ASSERT_GE(fd, 0);
+    pollfd end{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&end, 1, 0), 0);
+    EXPECT_FALSE(keys.checkWatchdog());
+    EXPECT_TRUE(told.empty());
+
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    EXPECT_EQ(::poll(&end, 1, 10000), 1) << "its end does not show";
+    EXPECT_TRUE(keys.checkWatchdog());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].line, keyGuardEndedLine());
+    EXPECT_EQ(told[0].text, keyGuardEndedText("tlv-keyguard"));
+    EXPECT_EQ(keys.watchdogPid(), -1);
+    EXPECT_EQ(keys.watchdogEndFd(), -1);
+    EXPECT_FALSE(keys.checkWatchdog());
+    EXPECT_EQ(told.size(), 1u);
+    // Reaped, not left as a zombie.
+    EXPECT_NE(::waitpid(pid, nullptr, WNOHANG), pid);
+
+    keys.sendInput(input(0, 0x02, 8));
+    keys.flush();
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{true, 10}}));
+    keys.sendInput(input(0, 0x02, 10));
+    EXPECT_EQ(window.keys(1), (std::vector<XKey>{{false, 10}}));
+}
 
 TEST(XTestServerTest, AServerWithoutXTestIsRefused) {
     const char* name = std::getenv("TRELVANE_NO_XTEST_DISPLAY");

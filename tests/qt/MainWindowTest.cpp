@@ -283,6 +283,7 @@ private slots:
     void desktopPassesThePathAsOneArgument();
     void keyGateAsksOnceAboutEachKeyEvent();
     void keyGateHearsBoxesOpenAndClose();
+    void informationBoxShowsTheIcon();
 };
 
 void MainWindowTest::controlsStandWhereTheLayoutPutsThem_data() {
@@ -1108,6 +1109,23 @@ void MainWindowTest::keyGateHearsBoxesOpenAndClose() {
     QVERIFY(!boxOpen.empty());
     QVERIFY(boxOpen.front());
     QVERIFY(!boxOpen.back());
+}
+
+// What the program says of itself (another copy runs) comes with the information icon; the
+// model's boxes keep none.
+void MainWindowTest::informationBoxShowsTheIcon() {
+    QtDialogs dialogs;
+    BoxAnswerer answerer;
+    dialogs.showInformation("Said.\r说了。");
+    QCOMPARE(dialogs.messageBox("Asked.", MessageButtons::Ok, MessageAnswer::Ok),
+             MessageAnswer::Ok);
+    QCOMPARE(answerer.seen.size(), std::size_t{2});
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Information);
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Trelvane"));
+    QCOMPARE(answerer.seen[0].text, QString::fromUtf8("Said.\n说了。"));
+    QCOMPARE(answerer.seen[0].buttons, QStringList{"OK"});
+    QCOMPARE(answerer.seen[0].defaultButton, QStringLiteral("OK"));
+    QCOMPARE(answerer.seen[1].icon, QMessageBox::NoIcon);
 }
 
 } // namespace trelvane

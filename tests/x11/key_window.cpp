@@ -1,6 +1,7 @@
 // key_window: a window of the test that takes the keyboard focus (no window manager gives it)
 // and prints each key event that reaches it, "press N" or "release N" with the X key code,
-// after a first line "ready". The server's auto-repeat shows as further presses only.
+// after the lines "window ID" (its window, in decimal) and "ready". The server's auto-repeat
+// shows as further presses only.
 // key_window --down N: exits 0 when the X server has key N down, 1 when it is up.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     } while (e.type != MapNotify);
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
-    std::printf("ready\n");
+    std::printf("window %lu\nready\n", window);
     std::fflush(stdout);
     for (;;) {
         XNextEvent(display, &e);

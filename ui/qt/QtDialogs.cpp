@@ -3,11 +3,14 @@
 #include "ui/ProgramTexts.h"
 #include "ui/ShellText.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <xcb/xcb.h>
 
 namespace trelvane {
 
@@ -17,13 +20,55 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Ends a dialog's loop when another client destroys its window (xdotool windowclose does):
+// no button of it can be pressed any more, and the program would wait for ever, ticks and
+// all.
+class WindowGone final : public QAbstractNativeEventFilter {
+public:
+    explicit WindowGone(QDialog& dialog) : m_dialog(dialog) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~WindowGone() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    WindowGone(const WindowGone&) = delete;
+    WindowGone& operator=(const WindowGone&) = delete;
+
+    bool happened() const { return m_gone; }
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (m_gone || eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY && m_dialog.internalWinId() != 0 &&
+            static_cast<const xcb_destroy_notify_event_t*>(message)->window ==
+                m_dialog.internalWinId()) {
+            m_gone = true;
+            m_dialog.reject();
+        }
+        return false;
+    }
+
+    QDialog& m_dialog;
+    bool m_gone = false;
+};
+
 } // namespace
 
 MessageAnswer QtDialogs::messageBox(const std::string& text, MessageButtons buttons,
                                     MessageAnswer defaultButton) {
+    return showBox(text, buttons, defaultButton, QMessageBox::NoIcon);
+}
+
+void QtDialogs::showInformation(const std::string& text) {
+    showBox(text, MessageButtons::Ok, MessageAnswer::Ok, QMessageBox::Information);
+}
+
+MessageAnswer QtDialogs::showBox(const std::string& text, MessageButtons buttons,
+                                 MessageAnswer defaultButton, QMessageBox::Icon icon) {
     QMessageBox box(m_parent);
     box.setWindowTitle(QString::fromUtf8(kMessageBoxTitle));
-    box.setIcon(QMessageBox::NoIcon);
+    box.setIcon(icon);
     box.setTextFormat(Qt::PlainText);
     box.setText(fromUtf8(displayText(text)));
     box.setWindowModality(Qt::ApplicationModal);
@@ -44,7 +89,11 @@ MessageAnswer QtDialogs::messageBox(const std::string& text, MessageButtons butt
     // focused button of a box takes Enter for itself.
     QPushButton* preferred = ok != nullptr ? ok : defaultButton == MessageAnswer::Yes ? yes : no;
     QTimer::singleShot(0, preferred, [preferred] { preferred->setFocus(Qt::OtherFocusReason); });
+    const WindowGone gone(box);
     box.exec();
+    if (gone.happened()) {
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : defaultButton;
+    }
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked != nullptr && clicked == yes) {
         return MessageAnswer::Yes;
@@ -97,7 +146,8 @@ QString QtDialogs::fileDialog(const std::string& filter, bool save,
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    if (dialog.exec() != QDialog::Accepted) {
+    const WindowGone gone(dialog);
+    if (dialog.exec() != QDialog::Accepted || gone.happened()) {
         return {};
     }
     const QStringList files = dialog.selectedFiles();

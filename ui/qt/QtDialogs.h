@@ -2,6 +2,7 @@
 
 #include "files/Dialogs.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,8 @@
 namespace trelvane {
 
 // The window's message boxes and file dialogs with Qt widgets: modal, message boxes
-// without icon and titled "Trelvane".
+// without icon and titled "Trelvane". A dialog whose window another client destroys counts
+// as answered with its default button, or cancelled.
 class QtDialogs final : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
@@ -23,6 +25,8 @@ public:
     // A box closed without a button (the program quitting) answers OK or No.
     MessageAnswer messageBox(const std::string& text, MessageButtons buttons,
                              MessageAnswer defaultButton) override;
+    // A box with the information icon and an OK button, for what the program says of itself.
+    void showInformation(const std::string& text);
     void setOpenDialogFolder(const std::string& folder) override;
     std::string openFile(const std::string& filter) override;
     // Qt's own dialog adds the extension only after a native one (GTK's) has asked about
@@ -32,6 +36,8 @@ public:
     const QString& openDialogFolder() const { return m_folder; }
 
 private:
+    MessageAnswer showBox(const std::string& text, MessageButtons buttons,
+                          MessageAnswer defaultButton, QMessageBox::Icon icon);
     // The path picked, empty when cancelled; `save` with the extension for a bare name and
     // the name to show chosen at first.
     QString fileDialog(const std::string& filter, bool save,
