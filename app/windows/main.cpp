@@ -26,13 +26,18 @@
 
 namespace {
 
-const char* const kUsage = "usage: trelvane.exe [--folder DIR]\n"
-                           "  --folder DIR  the program's folder, holding default.cfg and key.cfg\n"
-                           "                (default: the folder of trelvane.exe)\n"
-                           "  --help        this text\n"
-                           "  --version     the program's version\n\n"
-                           "用法：trelvane.exe [--folder 目录]（目录：存放 default.cfg 和 "
-                           "key.cfg 的程序目录；默认为 trelvane.exe 所在目录）";
+// Shown in a message box, whose font is proportional: plain sentences, no columns lined up
+// with spaces.
+const char* const kUsage =
+    "Usage: trelvane.exe [--folder DIR]\n\n"
+    "--folder DIR: the program's folder, which holds default.cfg and key.cfg (by default the "
+    "folder of trelvane.exe).\n"
+    "--help: shows this text.\n"
+    "--version: shows the program's version.\n\n"
+    "用法：trelvane.exe [--folder 目录]\n\n"
+    "--folder 目录：程序目录，存放 default.cfg 和 key.cfg（默认为 trelvane.exe 所在目录）。\n"
+    "--help：显示本说明。\n"
+    "--version：显示程序版本。";
 
 // A program of the GUI subsystem has no console to write to.
 int tell(const std::string& text, UINT icon, int status) {

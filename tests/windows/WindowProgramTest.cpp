@@ -71,15 +71,17 @@ TEST(WindowProgram, CarriesItsIconManifestAndVersion) {
     FreeLibrary(program);
 }
 
-// trelvane.exe started on `folder`; its process and thread handles are closed when it goes.
+// trelvane.exe started on `folder`, or with `arguments`; its process and thread handles are
+// closed when it goes.
 class ProgramRun {
 public:
-    explicit ProgramRun(const TempFolder& folder) {
-        std::wstring commandLine = quoteArgument(kProgram.wstring()) + L" --folder " +
-                                   quoteArgument(folder.path().wstring());
+    explicit ProgramRun(const TempFolder& folder, const fs::path& program = kProgram)
+        : ProgramRun(L"--folder " + quoteArgument(folder.path().wstring()), program) {}
+    explicit ProgramRun(const std::wstring& arguments, const fs::path& program = kProgram) {
+        std::wstring commandLine = quoteArgument(program.wstring()) + L" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        m_started = CreateProcessW(kProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+        m_started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                    nullptr, nullptr, &startup, &m_process) != 0;
         m_error = m_started ? 0 : GetLastError();
     }
@@ -192,6 +194,43 @@ TEST(WindowProgram, ASecondCopySaysTheFirstIsRunningAndEnds) {
     ASSERT_NE(window, nullptr) << "no window after the first copy was killed";
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(third.exitStatus(), 0u);
+}
+
+// The text of a message box of another process.
+std::wstring boxText(HWND box) {
+    wchar_t text[2048] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 2048);
+    return text;
+}
+
+// The usage goes to a message box, whose font is proportional: it lines nothing up in columns
+// with runs of blanks, which would come out ragged, and names every option in both languages.
+TEST(WindowProgram, ItsUsageIsPlainSentencesWithoutColumns) {
+    struct Case {
+        const char* name;
+        const wchar_t* arguments;
+        DWORD status;
+    };
+    const Case cases[] = {
+        {"asked for", L"--help", 0},
+        {"after an unknown option", L"--colour", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run(std::wstring(c.arguments));
+        ASSERT_TRUE(run.started()) << run.error();
+        HWND box = run.waitForWindow(L"#32770");
+        ASSERT_NE(box, nullptr) << "no box";
+        const std::wstring text = boxText(box);
+        EXPECT_EQ(text.find(L"  "), std::wstring::npos) << toUtf8(text);
+        EXPECT_EQ(text.find(L'\t'), std::wstring::npos);
+        for (const wchar_t* named : {L"--folder DIR: ", L"--help: ", L"--version: ",
+                                     L"--folder 目录：", L"--help：", L"--version："}) {
+            EXPECT_NE(text.find(named), std::wstring::npos) << toUtf8(named);
+        }
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_EQ(run.exitStatus(), c.status);
+    }
 }
 
 } // namespace
