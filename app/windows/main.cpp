@@ -8,6 +8,7 @@
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
 #include "ui/ProgramTexts.h"
+#include "ui/ShellText.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/WideText.h"
 #include "ui/win32/Win32Dialogs.h"
@@ -41,7 +42,7 @@ const char* const kUsage =
 
 // A program of the GUI subsystem has no console to write to.
 int tell(const std::string& text, UINT icon, int status) {
-    MessageBoxW(nullptr, trelvane::win32::wide(text).c_str(),
+    MessageBoxW(nullptr, trelvane::win32::wide(trelvane::displayText(text)).c_str(),
                 trelvane::win32::wide(trelvane::kMessageBoxTitle).c_str(), MB_OK | icon);
     return status;
 }
@@ -95,12 +96,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
 
     WinCrashGuard::install();
     // One copy per session: a second one would read the same stick and send every key twice.
-    win32::Win32Dialogs dialogs;
     const WinInstanceLock instance(L"Trelvane.Window");
     if (instance.heldByAnother()) {
-        dialogs.messageBox(kAlreadyRunningMessage, MessageButtons::Ok, MessageAnswer::Ok);
+        // The user asked for the window: the one open comes out of the task bar now, behind
+        // the box, and to the front once the box is answered (brought there first, it would
+        // hide the box).
+        const HWND running = win32::MainWindow::otherCopysWindow();
+        if (running != nullptr && IsIconic(running)) {
+            ShowWindow(running, SW_SHOWNOACTIVATE);
+        }
+        tell(kAlreadyRunningMessage, MB_ICONINFORMATION, 1);
+        if (running != nullptr) {
+            SetForegroundWindow(running);
+        }
         return 1;
     }
+    win32::Win32Dialogs dialogs;
 
     WindowsBackends backends = makeWindowsBackends();
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,

@@ -249,6 +249,38 @@ MainWindow::~MainWindow() {
     }
 }
 
+HWND MainWindow::otherCopysWindow() {
+    HWND main = nullptr;
+    DWORD process = 0;
+    while ((main = FindWindowExW(nullptr, main, kWindowClass, nullptr)) != nullptr) {
+        GetWindowThreadProcessId(main, &process);
+        if (process != GetCurrentProcessId()) {
+            break;
+        }
+    }
+    if (main == nullptr) {
+        return nullptr;
+    }
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search{process, nullptr};
+    // Top-level windows come in their order on the screen, the top-most first.
+    EnumWindows(
+        [](HWND w, LPARAM data) {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == s->process && IsWindowVisible(w)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 void MainWindow::buildMenu(HMENU menu, const MenuItem& item) {
     for (const MenuItem& child : item.children) {
         if (child.isSeparator()) {

@@ -49,6 +49,11 @@ public:
     }
     unsigned dpi() const { return m_dpi; }
 
+    // The window to show of another copy of the program running in this session: its top-most
+    // shown window (a box of its start-up sequence before its main window is shown); null
+    // when there is no other copy or it shows nothing yet.
+    static HWND otherCopysWindow();
+
     // Shows the window as the program was asked to (nCmdShow).
     void show(int showCommand);
     // Runs the message loop with Timer1 until the window is closed, or for `limit` at most;
