@@ -192,6 +192,18 @@ LRESULT CALLBACK ownKeyFilter(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Counts a call into the model for as long as it lasts.
+class ModelCall {
+public:
+    explicit ModelCall(int& calls) : m_calls(calls) { ++m_calls; }
+    ModelCall(const ModelCall&) = delete;
+    ModelCall& operator=(const ModelCall&) = delete;
+    ~ModelCall() { --m_calls; }
+
+private:
+    int& m_calls;
+};
+
 } // namespace
 
 MainWindow::MainWindow(Form2& form) : m_form(form) {
@@ -501,6 +513,7 @@ int MainWindow::run(std::optional<std::chrono::milliseconds> limit) {
     }
     if (!m_timer.isActive() && !m_closed) {
         m_timer.start(std::chrono::milliseconds(Form2::kTimerIntervalMs));
+        m_nudge.start(m_hwnd, kNudgeMessage, std::chrono::milliseconds(Form2::kTimerIntervalMs));
     }
     m_running = true;
     const std::optional<Clock::time_point> deadline =
@@ -542,9 +555,14 @@ int MainWindow::run(std::optional<std::chrono::milliseconds> limit) {
                 break;
             }
             // A key of our own output is dropped before TranslateMessage: no character either.
-            if (!isOwnKey(msg) && (m_hwnd == nullptr || !IsDialogMessageW(m_hwnd, &msg))) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
+            if (!isOwnKey(msg)) {
+                // The message may run a loop of the system's (a menu, a move, a box).
+                m_nudge.setInsideMessage(true);
+                if (m_hwnd == nullptr || !IsDialogMessageW(m_hwnd, &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+                m_nudge.setInsideMessage(false);
             }
             // A stream of messages does not hold the ticks back.
             if (timerSignalled()) {
@@ -563,7 +581,10 @@ void MainWindow::tick() {
     if (m_closed) {
         return;
     }
-    m_form.timerTick();
+    {
+        const ModelCall call(m_modelCalls);
+        m_form.timerTick();
+    }
     ++m_ticks;
     if (m_afterTick) {
         m_afterTick();
@@ -779,7 +800,10 @@ void MainWindow::measureFrameInterval() {
 }
 
 void MainWindow::userClicked(ControlId id) {
-    m_form.click(id);
+    {
+        const ModelCall call(m_modelCalls);
+        m_form.click(id);
+    }
     // The model decides what the button shows.
     applyControl(id);
     syncView();
@@ -790,7 +814,10 @@ void MainWindow::userEdited() {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
     text.resize(
         static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-    m_form.setText1(utf8(text));
+    {
+        const ModelCall call(m_modelCalls);
+        m_form.setText1(utf8(text));
+    }
     applyControl(ControlId::Text1);
     syncView();
 }
@@ -802,6 +829,7 @@ void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
         // A menu item; IDOK and IDCANCEL from Enter and Escape fall outside the range.
         const int command = id - kFirstCommandId;
         if (command >= 0 && command < static_cast<int>(kCommandCount)) {
+            const ModelCall call(m_modelCalls);
             m_form.menu(static_cast<CommandId>(command));
             syncView();
         }
@@ -809,6 +837,7 @@ void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (const auto line = statusLineIndexOf(reinterpret_cast<HWND>(lParam))) {
         if (code == STN_CLICKED && m_statusLines[*line].details) {
+            const ModelCall call(m_modelCalls);
             m_form.showStatusDetails(*line);
             syncView();
         }
@@ -850,8 +879,22 @@ LRESULT MainWindow::onControlColour(HDC dc, HWND control) {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
+void MainWindow::onNudge() {
+    m_nudge.arrived();
+    if (m_modelCalls > 0) {
+        return;
+    }
+    if (m_timer.isActive() && WaitForSingleObject(m_timer.handle(), 0) == WAIT_OBJECT_0) {
+        tick();
+    }
+    if (m_frameDue && Clock::now() >= *m_frameDue) {
+        syncView();
+    }
+}
+
 void MainWindow::releaseKeys() {
     m_timer.stop();
+    m_nudge.stop();
     if (!m_form.isClosed()) {
         m_form.close(); // releases the keys the shifter holds down
     }
@@ -911,31 +954,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             focusFirstControl();
         }
         return 0;
-    case WM_ENTERMENULOOP:
-    case WM_ENTERSIZEMOVE:
-        // The system's loop for a menu or a move runs instead of ours: a coarser timer keeps
-        // the ticks going meanwhile.
-        if (m_modalLoops++ == 0) {
-            SetTimer(m_hwnd, kModalTickTimer, USER_TIMER_MINIMUM, nullptr);
-        }
-        break;
-    case WM_EXITMENULOOP:
-    case WM_EXITSIZEMOVE:
-        if (m_modalLoops > 0 && --m_modalLoops == 0) {
-            KillTimer(m_hwnd, kModalTickTimer);
-        }
-        break;
-    case WM_TIMER:
-        if (wParam == kModalTickTimer) {
-            if (m_timer.isActive() && WaitForSingleObject(m_timer.handle(), 0) == WAIT_OBJECT_0) {
-                tick();
-            }
-            if (m_frameDue && Clock::now() >= *m_frameDue) {
-                syncView();
-            }
-            return 0;
-        }
-        break;
+    case kNudgeMessage:
+        onNudge();
+        return 0;
     case WM_DPICHANGED: {
         m_dpi = LOWORD(wParam);
         makeFont();
@@ -977,7 +998,6 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         m_closed = true;
         releaseKeys();
-        KillTimer(m_hwnd, kModalTickTimer);
         if (m_running) {
             PostQuitMessage(0);
         }

@@ -3,6 +3,7 @@
 #include "ui/Form2.h"
 #include "ui/ViewSync.h"
 #include "ui/win32/Geometry.h"
+#include "ui/win32/ModalTickNudge.h"
 #include "ui/win32/TickTimer.h"
 
 #include <windows.h>
@@ -22,9 +23,10 @@ class ZoneMapControl;
 
 // The main window drawn with Win32 from the window model Form2: child windows of the
 // standard classes for the controls, the zone map painted in one piece, the menu bar from
-// the model's, Timer1 on a waitable timer in the message loop, and repaints of only the
-// areas whose revision changed, at most once per screen frame. Per-monitor DPI aware: places
-// and sizes in twips become pixels at the window's DPI.
+// the model's, Timer1 on a waitable timer in the message loop (and, through ModalTickNudge,
+// inside the loops the system runs for the window), and repaints of only the areas whose
+// revision changed, at most once per screen frame. Per-monitor DPI aware: places and sizes in
+// twips become pixels at the window's DPI.
 class MainWindow {
 public:
     // Creates the window, hidden, with every control; the caller runs the start-up sequence
@@ -75,7 +77,8 @@ private:
     static constexpr int kFirstControlId = 100;
     static constexpr int kFirstStatusLineId = 900;
     static constexpr int kFirstCommandId = 1000;
-    static constexpr UINT_PTR kModalTickTimer = 1;
+    // The nudge of ModalTickNudge.
+    static constexpr UINT kNudgeMessage = WM_APP + 1;
 
     // What was last given to a control's window, so that only changes reach it.
     struct Applied {
@@ -109,6 +112,8 @@ private:
     void userEdited();
     void closeWindow();
     void releaseKeys();
+    // A nudge while a loop of the system's may run: Timer1's tick if it is due, and a frame.
+    void onNudge();
     void measureFrameInterval();
     void focusFirstControl();
     // The device-id rule's move of the focus to the next control.
@@ -142,7 +147,10 @@ private:
     bool m_settingText = false;
     bool m_running = false;
     bool m_closed = false;
-    int m_modalLoops = 0;
+    ModalTickNudge m_nudge;
+    // Calls into the model under way: a nudge inside one (a loop the model's call runs) does
+    // not tick.
+    int m_modelCalls = 0;
     HWND m_lastFocus = nullptr;
     bool m_focusNextOnShow = false;
     bool m_movingFocus = false;
