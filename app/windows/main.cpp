@@ -4,6 +4,7 @@
 #include "platform/windows/WinBackends.h"
 #include "platform/windows/WinCrashGuard.h"
 #include "platform/windows/WinFileAccess.h"
+#include "platform/windows/WinForegroundRights.h"
 #include "platform/windows/WinInstanceLock.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
@@ -128,6 +129,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         return 0;
     }
     dialogs.setOwner(window.hwnd());
+    const ForegroundRights foregroundRights;
+    window.setKeyTargetCheck([&] { return foregroundRights.foregroundOutranksUs(); });
     window.syncView();
     window.show(showCommand);
     return window.run();

@@ -1004,6 +1004,57 @@ TEST_F(Win32Window, StatusLinesLieAtTheFootAndOpenTheirDetails) {
     EXPECT_EQ(rig.boxes[0].text.rfind(L"Device ID 2 chooses the joystick to read.", 0), 0u);
 }
 
+// While the program in front runs with higher rights (a game run as administrator), a status
+// line says that it cannot receive the keys, and its details say what to do; the line goes
+// when that program is no longer in front. The window asks at most four times a second.
+TEST_F(Win32Window, AGameOfHigherRightsInFrontIsSaidInTheStatusLine) {
+    Rig rig;
+    rig.start();
+    bool outranksUs = false;
+    int asked = 0;
+    std::optional<std::chrono::steady_clock::time_point> firstAsked;
+    rig.window->setKeyTargetCheck([&] {
+        ++asked;
+        if (!firstAsked) {
+            firstAsked = std::chrono::steady_clock::now();
+        }
+        return outranksUs;
+    });
+    const std::wstring line = L"Game runs as administrator: no keys reach it — details / "
+                              L"游戏以管理员身份运行：收不到按键 — 详情";
+    // Ticks until `condition` holds, for 20 seconds at most.
+    const auto ticksUntil = [&](auto condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            rig.tick(32767, 32767);
+        }
+        return condition();
+    };
+    ASSERT_TRUE(ticksUntil([&] { return asked > 0; }));
+    EXPECT_TRUE(statusTexts(rig).empty());
+
+    outranksUs = true;
+    ASSERT_TRUE(ticksUntil([&] { return !statusTexts(rig).empty(); }));
+    EXPECT_EQ(statusTexts(rig), std::vector<std::wstring>{line});
+    rig.boxes.clear();
+    const HWND shown = statusLines(rig).front();
+    SendMessageW(shown, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageW(shown, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    pump();
+    ASSERT_EQ(rig.boxes.size(), 1u);
+    EXPECT_EQ(rig.boxes[0].text.rfind(L"The program in front runs with higher rights than "
+                                      L"Trelvane (as administrator)",
+                                      0),
+              0u);
+    EXPECT_NE(rig.boxes[0].text.find(L"start it as administrator too"), std::wstring::npos);
+    EXPECT_NE(rig.boxes[0].text.find(L"以管理员身份运行"), std::wstring::npos);
+
+    outranksUs = false;
+    ASSERT_TRUE(ticksUntil([&] { return statusTexts(rig).empty(); }));
+    const auto elapsed = std::chrono::steady_clock::now() - *firstAsked;
+    EXPECT_LE(asked, 1 + elapsed / std::chrono::milliseconds(250));
+}
+
 // Ticks that change nothing shown draw nothing.
 TEST_F(Win32Window, RestingTicksDrawNothing) {
     Rig rig;

@@ -1,6 +1,7 @@
 #include "ui/win32/MainWindow.h"
 
 #include "platform/windows/WinKeyInjector.h"
+#include "ui/KeyOutputTexts.h"
 #include "ui/ShellText.h"
 #include "ui/win32/WideText.h"
 #include "ui/win32/ZoneMapControl.h"
@@ -589,11 +590,29 @@ void MainWindow::tick() {
     if (m_afterTick) {
         m_afterTick();
     }
-    scheduleFrame();
+    const Clock::time_point now = Clock::now();
+    if (m_keyTargetCheck && now >= m_nextKeyTargetCheck) {
+        checkKeyTarget(now);
+    }
+    scheduleFrame(now);
 }
 
-void MainWindow::scheduleFrame() {
-    const Clock::time_point now = Clock::now();
+void MainWindow::checkKeyTarget(Clock::time_point now) {
+    m_nextKeyTargetCheck = now + kKeyTargetCheckInterval;
+    const bool outranksUs = m_keyTargetCheck();
+    if (outranksUs == m_keyTargetOutranksUs) {
+        return;
+    }
+    m_keyTargetOutranksUs = outranksUs;
+    const ModelCall call(m_modelCalls);
+    if (outranksUs) {
+        m_form.reportKeyOutputTrouble(gameOutranksUsLine(), gameOutranksUsText());
+    } else {
+        m_form.reportKeyOutputTrouble({}, {});
+    }
+}
+
+void MainWindow::scheduleFrame(Clock::time_point now) {
     if (const auto due = m_sync.frameDue(m_form.revisions(), now)) {
         if (*due <= now) {
             syncView();

@@ -65,6 +65,12 @@ public:
     void tick();
     // Runs after every tick (for measuring).
     void setAfterTick(std::function<void()> afterTick) { m_afterTick = std::move(afterTick); }
+    // Whether the program in front runs with higher rights than this one, so that Windows
+    // drops the keys sent to it; asked after a tick, four times a second at most, and the
+    // status line says so while it does. None (the default): never asked.
+    void setKeyTargetCheck(std::function<bool()> outranksUs) {
+        m_keyTargetCheck = std::move(outranksUs);
+    }
     // Redraws now every area whose revision changed since the last drawing.
     void syncView();
 
@@ -79,6 +85,7 @@ private:
     static constexpr int kFirstCommandId = 1000;
     // The nudge of ModalTickNudge.
     static constexpr UINT kNudgeMessage = WM_APP + 1;
+    static constexpr std::chrono::milliseconds kKeyTargetCheckInterval{250};
 
     // What was last given to a control's window, so that only changes reach it.
     struct Applied {
@@ -105,7 +112,8 @@ private:
     // The status line `w` is, if it is one.
     std::optional<std::size_t> statusLineIndexOf(HWND w) const;
     void relayout();
-    void scheduleFrame();
+    void scheduleFrame(std::chrono::steady_clock::time_point now);
+    void checkKeyTarget(std::chrono::steady_clock::time_point now);
     void onCommand(WPARAM wParam, LPARAM lParam);
     LRESULT onControlColour(HDC dc, HWND control);
     void userClicked(ControlId id);
@@ -122,6 +130,9 @@ private:
 
     Form2& m_form;
     std::function<void()> m_afterTick;
+    std::function<bool()> m_keyTargetCheck;
+    std::chrono::steady_clock::time_point m_nextKeyTargetCheck{};
+    bool m_keyTargetOutranksUs = false;
     HWND m_hwnd = nullptr;
     HMENU m_menu = nullptr;
     HFONT m_font = nullptr;
