@@ -329,6 +329,20 @@ std::string shifterDeviceTroubleText(const DeviceTrouble& trouble) {
                (trouble.detail.empty() ? std::string() : "：" + trouble.detail) + becauseChinese +
                "。" + keysChinese;
     }
+
+std::string gameOutranksUsLine() {
+    return "Game runs as administrator: no keys reach it — details / "
+           "游戏以管理员身份运行：收不到按键 — 详情";
+}
+
+std::string gameOutranksUsText() {
+    return "The program in front runs with higher rights than Trelvane (as administrator), and "
+           "Windows does not let Trelvane's keys reach it: the game does not see the gear keys. "
+           "To fix it: close Trelvane and start it as administrator too (right-click "
+           "trelvane.exe, \"Run as administrator\").\r\r"
+           "前台程序以高于 Trelvane 的权限（以管理员身份）运行，Windows 不让 Trelvane "
+           "的按键到达该程序：游戏收不到档位键。解决方法：关闭 Trelvane，然后同样以管理员身份"
+           "启动它（右键单击 trelvane.exe，选择“以管理员身份运行”）。";
 }
 
 } // namespace trelvane

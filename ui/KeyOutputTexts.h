@@ -61,5 +61,9 @@ std::string shifterDeviceTroubleText(const DeviceTrouble& trouble);
 // secure desktop is shown).
 std::string keysBlockedLine();
 std::string keysBlockedText();
+// The program in front (the game) runs with higher rights than Trelvane, as administrator:
+// Windows drops the keys sent to it without a word.
+std::string gameOutranksUsLine();
+std::string gameOutranksUsText();
 
 } // namespace trelvane

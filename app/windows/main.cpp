@@ -4,10 +4,12 @@
 #include "platform/windows/WinBackends.h"
 #include "platform/windows/WinCrashGuard.h"
 #include "platform/windows/WinFileAccess.h"
+#include "platform/windows/WinForegroundRights.h"
 #include "platform/windows/WinInstanceLock.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
 #include "ui/ProgramTexts.h"
+#include "ui/ShellText.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/WideText.h"
 #include "ui/win32/Win32Dialogs.h"
@@ -26,17 +28,22 @@
 
 namespace {
 
-const char* const kUsage = "usage: trelvane.exe [--folder DIR]\n"
-                           "  --folder DIR  the program's folder, holding default.cfg and key.cfg\n"
-                           "                (default: the folder of trelvane.exe)\n"
-                           "  --help        this text\n"
-                           "  --version     the program's version\n\n"
-                           "用法：trelvane.exe [--folder 目录]（目录：存放 default.cfg 和 "
-                           "key.cfg 的程序目录；默认为 trelvane.exe 所在目录）";
+// Shown in a message box, whose font is proportional: plain sentences, no columns lined up
+// with spaces.
+const char* const kUsage =
+    "Usage: trelvane.exe [--folder DIR]\n\n"
+    "--folder DIR: the program's folder, which holds default.cfg and key.cfg (by default the "
+    "folder of trelvane.exe).\n"
+    "--help: shows this text.\n"
+    "--version: shows the program's version.\n\n"
+    "用法：trelvane.exe [--folder 目录]\n\n"
+    "--folder 目录：程序目录，存放 default.cfg 和 key.cfg（默认为 trelvane.exe 所在目录）。\n"
+    "--help：显示本说明。\n"
+    "--version：显示程序版本。";
 
 // A program of the GUI subsystem has no console to write to.
 int tell(const std::string& text, UINT icon, int status) {
-    MessageBoxW(nullptr, trelvane::win32::wide(text).c_str(),
+    MessageBoxW(nullptr, trelvane::win32::wide(trelvane::displayText(text)).c_str(),
                 trelvane::win32::wide(trelvane::kMessageBoxTitle).c_str(), MB_OK | icon);
     return status;
 }
@@ -90,12 +97,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
 
     WinCrashGuard::install();
     // One copy per session: a second one would read the same stick and send every key twice.
-    win32::Win32Dialogs dialogs;
     const WinInstanceLock instance(L"Trelvane.Window");
     if (instance.heldByAnother()) {
-        dialogs.messageBox(kAlreadyRunningMessage, MessageButtons::Ok, MessageAnswer::Ok);
+        // The user asked for the window: the one open comes out of the task bar now, behind
+        // the box, and to the front once the box is answered (brought there first, it would
+        // hide the box).
+        const HWND running = win32::MainWindow::otherCopysWindow();
+        if (running != nullptr && IsIconic(running)) {
+            ShowWindow(running, SW_SHOWNOACTIVATE);
+        }
+        tell(kAlreadyRunningMessage, MB_ICONINFORMATION, 1);
+        if (running != nullptr) {
+            SetForegroundWindow(running);
+        }
         return 1;
     }
+    win32::Win32Dialogs dialogs;
 
     WindowsBackends backends = makeWindowsBackends();
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
@@ -112,6 +129,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         return 0;
     }
     dialogs.setOwner(window.hwnd());
+    const ForegroundRights foregroundRights;
+    window.setKeyTargetCheck([&] { return foregroundRights.foregroundOutranksUs(); });
     window.syncView();
     window.show(showCommand);
     return window.run();

@@ -11,22 +11,26 @@ namespace trelvane {
 
 namespace {
 
-std::atomic<WinCrashGuard::Release> s_release{nullptr};
-std::atomic<void*> s_context{nullptr};
-std::atomic_flag s_released = ATOMIC_FLAG_INIT;
+std::atomic<const WinCrashGuard::Releaser*> s_releaser{nullptr};
+// The thread that began the release; 0 before.
+std::atomic<DWORD> s_releasingThread{0};
+std::atomic<bool> s_released{false};
 
 LPTOP_LEVEL_EXCEPTION_FILTER s_previousFilter = nullptr;
 std::terminate_handler s_previousTerminate = nullptr;
 void (*s_previousAbort)(int) = SIG_DFL;
 
 void releaseOnce() {
-    // A second failure on the way out (inside the release itself) releases nothing more.
-    if (s_released.test_and_set()) {
+    // A second failure on the way out (inside the release itself, or on another thread)
+    // releases nothing more.
+    DWORD none = 0;
+    if (!s_releasingThread.compare_exchange_strong(none, GetCurrentThreadId())) {
         return;
     }
-    if (const WinCrashGuard::Release release = s_release.load(); release != nullptr) {
-        release(s_context.load());
+    if (const WinCrashGuard::Releaser* releaser = s_releaser.load(); releaser != nullptr) {
+        releaser->release(releaser->context);
     }
+    s_released.store(true);
 }
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
@@ -64,9 +68,19 @@ void WinCrashGuard::install() {
     s_previousAbort = std::signal(SIGABRT, &onAbort);
 }
 
-void WinCrashGuard::setRelease(Release release, void* context) {
-    s_context.store(context);
-    s_release.store(release);
+void WinCrashGuard::setReleaser(const Releaser* releaser) {
+    s_releaser.store(releaser);
+    // A release that took the one replaced may still be using it and its holder.
+    const DWORD releasing = s_releasingThread.load();
+    if (releasing != 0 && releasing != GetCurrentThreadId()) {
+        while (!s_released.load()) {
+            Sleep(1);
+        }
+    }
+}
+
+bool WinCrashGuard::releasing() {
+    return s_releasingThread.load() != 0;
 }
 
 } // namespace trelvane

@@ -1,10 +1,17 @@
 #include "platform/windows/WinKeyInjector.h"
 
+#include "platform/windows/WinCrashGuard.h"
+
 #include <windows.h>
 
 namespace trelvane {
 
 bool WinKeyInjector::sendInput(const KeyboardInput& input) {
+    // An abnormal end is releasing the keys; a tick on another thread must not press one
+    // after them.
+    if ((input.dwFlags & keyevent::KeyUp) == 0 && WinCrashGuard::releasing()) {
+        return false;
+    }
     INPUT record{};
     record.type = input.type;
     record.ki.wVk = input.wVk;

@@ -22,7 +22,7 @@ public:
 
     bool isAvailable() const override { return true; }
     // False when the system refused the record (a program of higher integrity in front, the
-    // secure desktop).
+    // secure desktop), and for a key-down once an abnormal end has begun releasing the keys.
     bool sendInput(const KeyboardInput& input) override;
 
 private:

@@ -1,9 +1,12 @@
 // For the tests only: the window program's crash guard with the real Win32 window, its
 // message loop and SendInput. A scripted stick shifts into gear 3; once the key is down the
 // program ends abnormally in the way asked for.
-//   crash_probe.exe fault|exception|terminate|abort [--unguarded]
+//   crash_probe.exe fault|exception|terminate|abort [--unguarded|--on-another-thread]
 // Prints, unbuffered, "down XXXX" and "up XXXX" for every key event that goes out (scan code
 // or virtual key in hex) and "crash" just before it fails. --unguarded leaves the guard out.
+// --on-another-thread fails on a thread of its own while the stick goes on shifting in and
+// out of gear 3: the window's thread waits for the release ("released"), then ticks on; the
+// failure ends the program once it has ticked 50 times more ("ticked on").
 #include "platform/null/NullDesktop.h"
 #include "platform/test/MemoryFileAccess.h"
 #include "platform/test/RecordingBackends.h"
@@ -16,12 +19,15 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -69,22 +75,55 @@ private:
     std::abort();
 }
 
+// The window model's release, on the failing thread, holding that thread until the window's
+// thread has ticked on after it.
+class ReleaseThenTicks {
+public:
+    ReleaseThenTicks(Form2& form, const std::atomic<std::uint64_t>& ticks, HANDLE released)
+        : m_form(form), m_ticks(ticks), m_released(released) {}
+    void releaseHeldKeys() {
+        m_form.releaseHeldKeys();
+        say("released");
+        const std::uint64_t from = m_ticks.load();
+        SetEvent(m_released);
+        for (int i = 0; i < 2000 && m_ticks.load() < from + 50; ++i) {
+            Sleep(5);
+        }
+        if (m_ticks.load() >= from + 50) {
+            say("ticked on");
+        }
+    }
+
+private:
+    Form2& m_form;
+    const std::atomic<std::uint64_t>& m_ticks;
+    HANDLE m_released;
+};
+
 } // namespace
 
 int main() {
     const std::vector<std::string> args = commandLineArguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: crash_probe fault|exception|terminate|abort [--unguarded]\n");
+        std::fprintf(stderr, "usage: crash_probe fault|exception|terminate|abort "
+                             "[--unguarded|--on-another-thread]\n");
         return 2;
     }
     const std::string kind = args[1];
-    if (args.size() < 3 || args[2] != "--unguarded") {
+    const std::string option = args.size() > 2 ? args[2] : "";
+    const bool elsewhere = option == "--on-another-thread";
+    if (option != "--unguarded") {
         WinCrashGuard::install();
     }
     ScriptedStickReader stick;
     stick.push(32767, 32767);
     stick.push(32767, 20000);
     for (int i = 0; i < 100000; ++i) {
+        if (elsewhere && i % 4 == 2) {
+            // Out to neutral and back in through the gap: gear 3's key goes down again.
+            stick.push(32767, 32767);
+            stick.push(32767, 20000);
+        }
         stick.push(30000, 2000);
     }
     SayingInjector keys;
@@ -93,15 +132,32 @@ int main() {
     MemoryFileAccess files;
     NullDesktop desktop;
     Form2 form(Form2Services{stick, keys, waiter, dialogs, files, desktop, "C:\\Trelvane"});
-    const ReleaseOnCrash releaseOnCrash(form);
+    std::atomic<std::uint64_t> ticks = 0;
+    HANDLE released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ReleaseThenTicks releaseThenTicks(form, ticks, released);
+    std::optional<ReleaseOnCrash<Form2>> releaseOnCrash;
+    std::optional<ReleaseOnCrash<ReleaseThenTicks>> releaseThenTicksOnCrash;
+    if (elsewhere) {
+        releaseThenTicksOnCrash.emplace(releaseThenTicks);
+    } else {
+        releaseOnCrash.emplace(form);
+    }
     win32::MainWindow window(form);
     form.load();
     window.syncView();
     window.show(SW_SHOWNOACTIVATE);
+    bool failing = false;
     window.setAfterTick([&] {
-        if (form.keyOutput().anyKeyHeld()) {
+        ++ticks;
+        if (!form.keyOutput().anyKeyHeld() || failing) {
+            return;
+        }
+        if (!elsewhere) {
             crash(kind);
         }
+        failing = true;
+        std::thread([&] { crash(kind); }).detach();
+        WaitForSingleObject(released, 20000);
     });
     window.run(std::chrono::seconds(20));
     say("no crash");

@@ -1,7 +1,7 @@
 // The Win32 window under wine: every control a window of a standard class where the model
 // puts it, the user's clicks, typing and menu choices reaching the model and showing back,
-// the message boxes' flags, the outer size, the zone map's picture, closing, and the tick
-// rate of the real message loop.
+// the message boxes' flags, the outer size, the zone map's picture, closing, the ticks inside
+// the system's own loops, and the tick rate of the real message loop.
 #include "tests/windows/Win32Rig.h"
 #include "tests/windows/WinTestSupport.h"
 #include "ui/win32/WideText.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -1106,6 +1107,57 @@ TEST_F(Win32Window, StatusLinesLieBelowTheControlsShown) {
     }
 }
 
+// While the program in front runs with higher rights (a game run as administrator), a status
+// line says that it cannot receive the keys, and its details say what to do; the line goes
+// when that program is no longer in front. The window asks at most four times a second.
+TEST_F(Win32Window, AGameOfHigherRightsInFrontIsSaidInTheStatusLine) {
+    Rig rig;
+    rig.start();
+    bool outranksUs = false;
+    int asked = 0;
+    std::optional<std::chrono::steady_clock::time_point> firstAsked;
+    rig.window->setKeyTargetCheck([&] {
+        ++asked;
+        if (!firstAsked) {
+            firstAsked = std::chrono::steady_clock::now();
+        }
+        return outranksUs;
+    });
+    const std::wstring line = L"Game runs as administrator: no keys reach it — details / "
+                              L"游戏以管理员身份运行：收不到按键 — 详情";
+    // Ticks until `condition` holds, for 20 seconds at most.
+    const auto ticksUntil = [&](auto condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            rig.tick(32767, 32767);
+        }
+        return condition();
+    };
+    ASSERT_TRUE(ticksUntil([&] { return asked > 0; }));
+    EXPECT_TRUE(statusTexts(rig).empty());
+
+    outranksUs = true;
+    ASSERT_TRUE(ticksUntil([&] { return !statusTexts(rig).empty(); }));
+    EXPECT_EQ(statusTexts(rig), std::vector<std::wstring>{line});
+    rig.boxes.clear();
+    const HWND shown = statusLines(rig).front();
+    SendMessageW(shown, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageW(shown, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    pump();
+    ASSERT_EQ(rig.boxes.size(), 1u);
+    EXPECT_EQ(rig.boxes[0].text.rfind(L"The program in front runs with higher rights than "
+                                      L"Trelvane (as administrator)",
+                                      0),
+              0u);
+    EXPECT_NE(rig.boxes[0].text.find(L"start it as administrator too"), std::wstring::npos);
+    EXPECT_NE(rig.boxes[0].text.find(L"以管理员身份运行"), std::wstring::npos);
+
+    outranksUs = false;
+    ASSERT_TRUE(ticksUntil([&] { return statusTexts(rig).empty(); }));
+    const auto elapsed = std::chrono::steady_clock::now() - *firstAsked;
+    EXPECT_LE(asked, 1 + elapsed / std::chrono::milliseconds(250));
+}
+
 // Ticks that change nothing shown draw nothing.
 TEST_F(Win32Window, RestingTicksDrawNothing) {
     Rig rig;
@@ -1145,6 +1197,135 @@ TEST_F(Win32Window, TickRateOfTheMessageLoop) {
     EXPECT_GT(ticks, 0);
     // The readout changed on every tick; the frames did not follow it.
     EXPECT_LT(frames, ticks / 4);
+}
+
+// A loop the system runs for the window instead of the window's own: the message that starts
+// it, as the system sends or posts it to `target`, and the message that ends it. Ended with
+// the mouse button let go over a caption button, the cursor leaves the window first, so that
+// nothing is clicked.
+struct SystemLoop {
+    const char* name;
+    bool inTheField; // the device-id field's own loop, not the window's
+    UINT message;
+    WPARAM wParam;
+    // lParam: a point on the title bar or in the field, the key given with Alt, or nothing.
+    enum class Given { Caption, Field, Space, Nothing } given;
+    UINT endMessage;
+    WPARAM endWParam;
+    bool cursorAway;
+};
+
+// The window's thread inside the message that runs the system's loop, as the window's
+// procedure sees it: a subclass of the target window marks the time in it.
+struct LoopWatch {
+    UINT message = 0;
+    std::atomic<bool> inside = false;
+    std::atomic<bool> left = false;
+    std::atomic<int> ticksInside = 0;
+    std::atomic<bool> keyUpInside = false;
+
+    static LRESULT CALLBACK proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR data) {
+        auto* watch = reinterpret_cast<LoopWatch*>(data);
+        if (message != watch->message) {
+            return DefSubclassProc(w, message, wParam, lParam);
+        }
+        watch->inside = true;
+        const LRESULT result = DefSubclassProc(w, message, wParam, lParam);
+        watch->inside = false;
+        watch->left = true;
+        return result;
+    }
+};
+
+// The system runs its own loop for the window, in every way the user can start one; the
+// stick, in gear 3, goes back to neutral meanwhile. Timer1 goes on ticking inside that loop
+// and the gear key goes up there, without waiting for the loop to end.
+TEST_F(Win32Window, TicksGoOnInsideEveryLoopOfTheSystem) {
+    using Given = SystemLoop::Given;
+    const SystemLoop loops[] = {
+        {"holding the minimize button", false, WM_NCLBUTTONDOWN, HTMINBUTTON, Given::Caption,
+         WM_LBUTTONUP, 0, true},
+        {"holding the close button", false, WM_NCLBUTTONDOWN, HTCLOSE, Given::Caption, WM_LBUTTONUP,
+         0, true},
+        {"holding the title bar: a move", false, WM_NCLBUTTONDOWN, HTCAPTION, Given::Caption,
+         WM_LBUTTONUP, 0, false},
+        {"the window menu from the icon", false, WM_NCLBUTTONDOWN, HTSYSMENU, Given::Caption,
+         WM_CANCELMODE, 0, false},
+        {"Alt: the menu bar", false, WM_SYSCOMMAND, SC_KEYMENU, Given::Nothing, WM_CANCELMODE, 0,
+         false},
+        {"Alt+Space: the window menu", false, WM_SYSCOMMAND, SC_KEYMENU, Given::Space,
+         WM_CANCELMODE, 0, false},
+        {"a move with the keyboard", false, WM_SYSCOMMAND, SC_MOVE, Given::Nothing, WM_KEYDOWN,
+         VK_ESCAPE, false},
+        {"the field's own menu", true, WM_CONTEXTMENU, 0, Given::Field, WM_CANCELMODE, 0, false},
+    };
+    for (const SystemLoop& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        Rig rig;
+        rig.start();
+        rig.tickIntoGear3();
+        ASSERT_TRUE(rig.form->keyOutput().anyKeyHeld());
+        // Still in gear for the few ticks the window's loop may run before the message.
+        for (int i = 0; i < 10; ++i) {
+            rig.stick.push(30000, 2000);
+        }
+        for (int i = 0; i < 100000; ++i) {
+            rig.stick.push(32767, 32767);
+        }
+        HWND target = loop.inTheField ? rig.control(ControlId::Text1) : rig.hwnd();
+        LoopWatch watch;
+        watch.message = loop.message;
+        ASSERT_TRUE(
+            SetWindowSubclass(target, &LoopWatch::proc, 1, reinterpret_cast<DWORD_PTR>(&watch)));
+        rig.window->setAfterTick([&] {
+            if (watch.inside) {
+                ++watch.ticksInside;
+                if (!rig.form->keyOutput().anyKeyHeld()) {
+                    watch.keyUpInside = true;
+                }
+            }
+        });
+        RECT r{};
+        GetWindowRect(target, &r);
+        LPARAM lParam = 0;
+        if (loop.given == Given::Caption) {
+            lParam = MAKELPARAM(r.left + (r.right - r.left) * 2 / 3,
+                                r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2);
+        } else if (loop.given == Given::Field) {
+            lParam = MAKELPARAM(r.left + 4, r.top + 4);
+        } else if (loop.given == Given::Space) {
+            lParam = ' ';
+        }
+        const WPARAM wParam =
+            loop.message == WM_CONTEXTMENU ? reinterpret_cast<WPARAM>(target) : loop.wParam;
+        PostMessageW(target, loop.message, wParam, lParam);
+
+        // Ends the loop once it has ticked enough, or after a long while without.
+        std::atomic<bool> timedOut = false;
+        std::thread ender([&] {
+            for (int i = 0; i < 1500 && !(watch.ticksInside >= 20 && watch.keyUpInside); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            timedOut = !(watch.ticksInside >= 20 && watch.keyUpInside);
+            if (loop.cursorAway) {
+                // Posted, the move comes before the button is let go; the one the system makes
+                // of the cursor's jump might come after it.
+                SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+                PostMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
+            }
+            PostMessageW(target, loop.endMessage, loop.endWParam, MAKELPARAM(-1, -1));
+        });
+        while (!watch.left) {
+            rig.window->run(std::chrono::milliseconds(50));
+        }
+        ender.join();
+        RemoveWindowSubclass(target, &LoopWatch::proc, 1);
+        EXPECT_FALSE(timedOut);
+        EXPECT_GE(watch.ticksInside, 20);
+        EXPECT_TRUE(watch.keyUpInside) << "the gear key waited for the loop to end";
+        EXPECT_TRUE(IsWindowVisible(rig.hwnd()) && !IsIconic(rig.hwnd()));
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "platform/windows/WinText.h"
 #include "tests/windows/WinTestSupport.h"
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,11 +25,11 @@ struct ProbeRun {
     bool ended = false;
 };
 
-ProbeRun runProbe(const std::string& kind, bool guarded) {
+ProbeRun runProbe(const std::string& kind, const wchar_t* option = nullptr) {
     const std::wstring program = wintest::pathOf(TRELVANE_CRASH_PROBE).wstring();
     std::wstring commandLine = quoteArgument(program) + L" " + quoteArgument(toWideShown(kind));
-    if (!guarded) {
-        commandLine += L" --unguarded";
+    if (option != nullptr) {
+        commandLine += L" " + std::wstring(option);
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr;
@@ -92,7 +94,7 @@ TEST(WinCrashGuard, AnAbnormalEndInGearReleasesTheKeyThenEndsAsBefore) {
         SCOPED_TRACE(kind);
         KeyboardHook hook;
         ASSERT_TRUE(hook.installed());
-        const ProbeRun guarded = runProbe(kind, true);
+        const ProbeRun guarded = runProbe(kind);
         ASSERT_TRUE(guarded.ended);
         // The gear key went down, the program failed, and the key came up after that.
         ASSERT_EQ(guarded.lines.size(), 3u) << ::testing::PrintToString(guarded.lines);
@@ -107,7 +109,7 @@ TEST(WinCrashGuard, AnAbnormalEndInGearReleasesTheKeyThenEndsAsBefore) {
         EXPECT_EQ(seen[1].extraInfo, WinKeyInjector::kInjectedTag);
 
         // Without the guard the key stays down, and the program ends the same way.
-        const ProbeRun unguarded = runProbe(kind, false);
+        const ProbeRun unguarded = runProbe(kind, L"--unguarded");
         ASSERT_TRUE(unguarded.ended);
         EXPECT_EQ(unguarded.lines, (std::vector<std::string>{down, "crash"}));
         EXPECT_EQ(unguarded.status, guarded.status);
@@ -118,6 +120,45 @@ TEST(WinCrashGuard, AnAbnormalEndInGearReleasesTheKeyThenEndsAsBefore) {
         up.dwFlags = keyevent::ScanCode | keyevent::KeyUp;
         WinKeyInjector().sendInput(up);
         hook.waitFor(4);
+    }
+}
+
+// The failure comes on another thread while the window's thread goes on ticking and the stick
+// goes on shifting into gear 3: once the release has begun, no key goes down any more, and
+// the program ends with no key left down.
+TEST(WinCrashGuard, AfterTheReleaseOnAnotherThreadNoKeyGoesDown) {
+    noCrashDialog();
+    for (const char* kind : {"fault", "terminate", "abort"}) {
+        SCOPED_TRACE(kind);
+        KeyboardHook hook;
+        ASSERT_TRUE(hook.installed());
+        const ProbeRun run = runProbe(kind, L"--on-another-thread");
+        ASSERT_TRUE(run.ended);
+        EXPECT_NE(run.status, 0u);
+        const auto at = [&](const std::string& line) {
+            return std::find(run.lines.begin(), run.lines.end(), line) - run.lines.begin();
+        };
+        const auto released = at("released");
+        ASSERT_LT(released, at("ticked on")) << ::testing::PrintToString(run.lines);
+        ASSERT_EQ(run.lines.at(0).rfind("down ", 0), 0u);
+        for (auto line = run.lines.begin() + released; line != run.lines.end(); ++line) {
+            EXPECT_NE(line->rfind("down ", 0), 0u) << *line << " after the release";
+        }
+        // Every key that went down came up again: the last event of each is its key-up.
+        const std::vector<SeenKey> seen = hook.waitFor(2);
+        std::map<DWORD, WPARAM> last;
+        for (const SeenKey& key : seen) {
+            last[key.scanCode] = key.message;
+        }
+        for (const auto& [scan, message] : last) {
+            EXPECT_EQ(message, static_cast<WPARAM>(WM_KEYUP)) << "scan code " << scan;
+            if (message != WM_KEYUP) {
+                KeyboardInput up;
+                up.wScan = static_cast<std::uint16_t>(scan);
+                up.dwFlags = keyevent::ScanCode | keyevent::KeyUp;
+                WinKeyInjector().sendInput(up);
+            }
+        }
     }
 }
 

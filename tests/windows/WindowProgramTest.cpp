@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace trelvane {
 namespace {
@@ -72,15 +73,24 @@ TEST(WindowProgram, CarriesItsIconManifestAndVersion) {
     FreeLibrary(program);
 }
 
-// trelvane.exe started on `folder`; its process and thread handles are closed when it goes.
+// The text of a message box of another process.
+std::wstring boxText(HWND box) {
+    wchar_t text[2048] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 2048);
+    return text;
+}
+
+// trelvane.exe started on `folder`, or with `arguments`; its process and thread handles are
+// closed when it goes.
 class ProgramRun {
 public:
-    explicit ProgramRun(const TempFolder& folder) {
-        std::wstring commandLine = quoteArgument(kProgram.wstring()) + L" --folder " +
-                                   quoteArgument(folder.path().wstring());
+    explicit ProgramRun(const TempFolder& folder, const fs::path& program = kProgram)
+        : ProgramRun(L"--folder " + quoteArgument(folder.path().wstring()), program) {}
+    explicit ProgramRun(const std::wstring& arguments, const fs::path& program = kProgram) {
+        std::wstring commandLine = quoteArgument(program.wstring()) + L" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        m_started = CreateProcessW(kProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+        m_started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                    nullptr, nullptr, &startup, &m_process) != 0;
         m_error = m_started ? 0 : GetLastError();
     }
@@ -170,16 +180,79 @@ TEST(WindowProgram, StartsShowsItsWindowAndEndsWhenClosed) {
     EXPECT_EQ(run.exitStatus(), 0u);
 }
 
-// One copy per session: a second start says in a box that Trelvane is already running and
-// ends with status 1, leaving the first alone. Killed outright, the first leaves nothing
-// behind that would keep a new copy from starting.
-TEST(WindowProgram, ASecondCopySaysTheFirstIsRunningAndEnds) {
+// Whether `condition` holds within 20 seconds.
+template <typename Condition> bool becomes(Condition condition) {
+    for (int i = 0; i < 400; ++i) {
+        if (condition()) {
+            return true;
+        }
+        Sleep(50);
+    }
+    return condition();
+}
+
+// The icon a message box shows, as drawn on the screen, is the system's icon `id`: the box's
+// icon control is drawn over by that icon at the control's size on the box's face.
+bool showsSystemIcon(HWND box, LPCWSTR id) {
+    HWND control = nullptr;
+    for (HWND w = GetWindow(box, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+        if ((GetWindowLongW(w, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(w) &&
+            SendMessageW(w, STM_GETICON, 0, 0) != 0) {
+            control = w;
+        }
+    }
+    if (control == nullptr) {
+        return false;
+    }
+    RECT r{};
+    GetWindowRect(control, &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    const auto pixels = [&](auto draw) {
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        draw(dc);
+        std::vector<COLORREF> out;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                out.push_back(GetPixel(dc, x, y));
+            }
+        }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return out;
+    };
+    const std::vector<COLORREF> shown =
+        pixels([&](HDC dc) { BitBlt(dc, 0, 0, width, height, screen, r.left, r.top, SRCCOPY); });
+    const std::vector<COLORREF> expected = pixels([&](HDC dc) {
+        HBRUSH face = CreateSolidBrush(shown.front());
+        const RECT all{0, 0, width, height};
+        FillRect(dc, &all, face);
+        DeleteObject(face);
+        DrawIconEx(dc, 0, 0, LoadIconW(nullptr, id), width, height, 0, nullptr, DI_NORMAL);
+    });
+    ReleaseDC(nullptr, screen);
+    return shown == expected;
+}
+
+// One copy per session: a second start brings the window that is open out of the task bar,
+// says in a box with the information icon that Trelvane is already running, brings the
+// window to the front once the box is answered, and ends with status 1, leaving the first
+// alone. Killed outright, the first leaves nothing behind that would keep a new copy from
+// starting.
+TEST(WindowProgram, ASecondCopyBringsTheFirstToTheFrontAndEnds) {
     TempFolder folder;
     copyData("default.cfg", folder);
     copyData("key.cfg", folder);
     const ProgramRun first(folder);
     ASSERT_TRUE(first.started()) << first.error();
-    ASSERT_NE(first.waitForWindow(L"TrelvaneWindow"), nullptr);
+    HWND firstWindow = first.waitForWindow(L"TrelvaneWindow");
+    ASSERT_NE(firstWindow, nullptr);
+    ShowWindow(firstWindow, SW_MINIMIZE);
+    ASSERT_TRUE(becomes([&] { return IsIconic(firstWindow) != 0; }));
 
     const ProgramRun second(folder);
     ASSERT_TRUE(second.started()) << second.error();
@@ -188,14 +261,16 @@ TEST(WindowProgram, ASecondCopySaysTheFirstIsRunningAndEnds) {
     wchar_t title[64] = {};
     GetWindowTextW(box, title, 64);
     EXPECT_STREQ(title, L"Trelvane");
-    wchar_t text[512] = {};
-    GetDlgItemTextW(box, 0xFFFF, text, 512);
-    const std::wstring shown = text;
+    const std::wstring shown = boxText(box);
     EXPECT_EQ(shown.rfind(L"Trelvane is already running: ", 0), 0u);
     EXPECT_NE(shown.find(L"\nTrelvane 已在运行："), std::wstring::npos);
+    EXPECT_TRUE(becomes([&] { return showsSystemIcon(box, IDI_INFORMATION); }))
+        << "not the information icon";
+    EXPECT_TRUE(becomes([&] { return IsIconic(firstWindow) == 0; })) << "still minimised";
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_EQ(second.exitStatus(), 1u);
     EXPECT_TRUE(first.running());
+    EXPECT_TRUE(becomes([&] { return GetForegroundWindow() == firstWindow; })) << "not in front";
 
     first.kill();
     const ProgramRun third(folder);
@@ -204,6 +279,36 @@ TEST(WindowProgram, ASecondCopySaysTheFirstIsRunningAndEnds) {
     ASSERT_NE(window, nullptr) << "no window after the first copy was killed";
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(third.exitStatus(), 0u);
+}
+
+// The usage goes to a message box, whose font is proportional: it lines nothing up in columns
+// with runs of blanks, which would come out ragged, and names every option in both languages.
+TEST(WindowProgram, ItsUsageIsPlainSentencesWithoutColumns) {
+    struct Case {
+        const char* name;
+        const wchar_t* arguments;
+        DWORD status;
+    };
+    const Case cases[] = {
+        {"asked for", L"--help", 0},
+        {"after an unknown option", L"--colour", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run(std::wstring(c.arguments));
+        ASSERT_TRUE(run.started()) << run.error();
+        HWND box = run.waitForWindow(L"#32770");
+        ASSERT_NE(box, nullptr) << "no box";
+        const std::wstring text = boxText(box);
+        EXPECT_EQ(text.find(L"  "), std::wstring::npos) << toUtf8(text);
+        EXPECT_EQ(text.find(L'\t'), std::wstring::npos);
+        for (const wchar_t* named : {L"--folder DIR: ", L"--help: ", L"--version: ",
+                                     L"--folder 目录：", L"--help：", L"--version："}) {
+            EXPECT_NE(text.find(named), std::wstring::npos) << toUtf8(named);
+        }
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_EQ(run.exitStatus(), c.status);
+    }
 }
 
 } // namespace

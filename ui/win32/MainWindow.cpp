@@ -1,6 +1,7 @@
 #include "ui/win32/MainWindow.h"
 
 #include "platform/windows/WinKeyInjector.h"
+#include "ui/KeyOutputTexts.h"
 #include "ui/ShellText.h"
 #include "ui/win32/WideText.h"
 #include "ui/win32/ZoneMapControl.h"
@@ -192,6 +193,18 @@ LRESULT CALLBACK ownKeyFilter(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Counts a call into the model for as long as it lasts.
+class ModelCall {
+public:
+    explicit ModelCall(int& calls) : m_calls(calls) { ++m_calls; }
+    ModelCall(const ModelCall&) = delete;
+    ModelCall& operator=(const ModelCall&) = delete;
+    ~ModelCall() { --m_calls; }
+
+private:
+    int& m_calls;
+};
+
 } // namespace
 
 MainWindow::MainWindow(Form2& form) : m_form(form) {
@@ -247,6 +260,38 @@ MainWindow::~MainWindow() {
             DeleteObject(font);
         }
     }
+}
+
+HWND MainWindow::otherCopysWindow() {
+    HWND main = nullptr;
+    DWORD process = 0;
+    while ((main = FindWindowExW(nullptr, main, kWindowClass, nullptr)) != nullptr) {
+        GetWindowThreadProcessId(main, &process);
+        if (process != GetCurrentProcessId()) {
+            break;
+        }
+    }
+    if (main == nullptr) {
+        return nullptr;
+    }
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search{process, nullptr};
+    // Top-level windows come in their order on the screen, the top-most first.
+    EnumWindows(
+        [](HWND w, LPARAM data) {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == s->process && IsWindowVisible(w)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 void MainWindow::buildMenu(HMENU menu, const MenuItem& item) {
@@ -469,6 +514,7 @@ int MainWindow::run(std::optional<std::chrono::milliseconds> limit) {
     }
     if (!m_timer.isActive() && !m_closed) {
         m_timer.start(std::chrono::milliseconds(Form2::kTimerIntervalMs));
+        m_nudge.start(m_hwnd, kNudgeMessage, std::chrono::milliseconds(Form2::kTimerIntervalMs));
     }
     m_running = true;
     const std::optional<Clock::time_point> deadline =
@@ -510,9 +556,14 @@ int MainWindow::run(std::optional<std::chrono::milliseconds> limit) {
                 break;
             }
             // A key of our own output is dropped before TranslateMessage: no character either.
-            if (!isOwnKey(msg) && (m_hwnd == nullptr || !IsDialogMessageW(m_hwnd, &msg))) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
+            if (!isOwnKey(msg)) {
+                // The message may run a loop of the system's (a menu, a move, a box).
+                m_nudge.setInsideMessage(true);
+                if (m_hwnd == nullptr || !IsDialogMessageW(m_hwnd, &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+                m_nudge.setInsideMessage(false);
             }
             // A stream of messages does not hold the ticks back.
             if (timerSignalled()) {
@@ -531,16 +582,37 @@ void MainWindow::tick() {
     if (m_closed) {
         return;
     }
-    m_form.timerTick();
+    {
+        const ModelCall call(m_modelCalls);
+        m_form.timerTick();
+    }
     ++m_ticks;
     if (m_afterTick) {
         m_afterTick();
     }
-    scheduleFrame();
+    const Clock::time_point now = Clock::now();
+    if (m_keyTargetCheck && now >= m_nextKeyTargetCheck) {
+        checkKeyTarget(now);
+    }
+    scheduleFrame(now);
 }
 
-void MainWindow::scheduleFrame() {
-    const Clock::time_point now = Clock::now();
+void MainWindow::checkKeyTarget(Clock::time_point now) {
+    m_nextKeyTargetCheck = now + kKeyTargetCheckInterval;
+    const bool outranksUs = m_keyTargetCheck();
+    if (outranksUs == m_keyTargetOutranksUs) {
+        return;
+    }
+    m_keyTargetOutranksUs = outranksUs;
+    const ModelCall call(m_modelCalls);
+    if (outranksUs) {
+        m_form.reportKeyOutputTrouble(gameOutranksUsLine(), gameOutranksUsText());
+    } else {
+        m_form.reportKeyOutputTrouble({}, {});
+    }
+}
+
+void MainWindow::scheduleFrame(Clock::time_point now) {
     if (const auto due = m_sync.frameDue(m_form.revisions(), now)) {
         if (*due <= now) {
             syncView();
@@ -794,7 +866,10 @@ void MainWindow::measureFrameInterval() {
 }
 
 void MainWindow::userClicked(ControlId id) {
-    m_form.click(id);
+    {
+        const ModelCall call(m_modelCalls);
+        m_form.click(id);
+    }
     // The model decides what the button shows.
     applyControl(id);
     syncView();
@@ -805,7 +880,10 @@ void MainWindow::userEdited() {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
     text.resize(
         static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-    m_form.setText1(utf8(text));
+    {
+        const ModelCall call(m_modelCalls);
+        m_form.setText1(utf8(text));
+    }
     applyControl(ControlId::Text1);
     syncView();
 }
@@ -817,6 +895,7 @@ void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
         // A menu item; IDOK and IDCANCEL from Enter and Escape fall outside the range.
         const int command = id - kFirstCommandId;
         if (command >= 0 && command < static_cast<int>(kCommandCount)) {
+            const ModelCall call(m_modelCalls);
             m_form.menu(static_cast<CommandId>(command));
             syncView();
         }
@@ -824,6 +903,7 @@ void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (const auto line = statusLineIndexOf(reinterpret_cast<HWND>(lParam))) {
         if (code == STN_CLICKED && m_statusLines[*line].details) {
+            const ModelCall call(m_modelCalls);
             m_form.showStatusDetails(*line);
             syncView();
         }
@@ -865,8 +945,22 @@ LRESULT MainWindow::onControlColour(HDC dc, HWND control) {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
+void MainWindow::onNudge() {
+    m_nudge.arrived();
+    if (m_modelCalls > 0) {
+        return;
+    }
+    if (m_timer.isActive() && WaitForSingleObject(m_timer.handle(), 0) == WAIT_OBJECT_0) {
+        tick();
+    }
+    if (m_frameDue && Clock::now() >= *m_frameDue) {
+        syncView();
+    }
+}
+
 void MainWindow::releaseKeys() {
     m_timer.stop();
+    m_nudge.stop();
     if (!m_form.isClosed()) {
         m_form.close(); // releases the keys the shifter holds down
     }
@@ -926,31 +1020,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             focusFirstControl();
         }
         return 0;
-    case WM_ENTERMENULOOP:
-    case WM_ENTERSIZEMOVE:
-        // The system's loop for a menu or a move runs instead of ours: a coarser timer keeps
-        // the ticks going meanwhile.
-        if (m_modalLoops++ == 0) {
-            SetTimer(m_hwnd, kModalTickTimer, USER_TIMER_MINIMUM, nullptr);
-        }
-        break;
-    case WM_EXITMENULOOP:
-    case WM_EXITSIZEMOVE:
-        if (m_modalLoops > 0 && --m_modalLoops == 0) {
-            KillTimer(m_hwnd, kModalTickTimer);
-        }
-        break;
-    case WM_TIMER:
-        if (wParam == kModalTickTimer) {
-            if (m_timer.isActive() && WaitForSingleObject(m_timer.handle(), 0) == WAIT_OBJECT_0) {
-                tick();
-            }
-            if (m_frameDue && Clock::now() >= *m_frameDue) {
-                syncView();
-            }
-            return 0;
-        }
-        break;
+    case kNudgeMessage:
+        onNudge();
+        return 0;
     case WM_DPICHANGED: {
         m_dpi = LOWORD(wParam);
         makeFont();
@@ -993,7 +1065,6 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         m_closed = true;
         releaseKeys();
-        KillTimer(m_hwnd, kModalTickTimer);
         if (m_running) {
             PostQuitMessage(0);
         }

@@ -3,6 +3,7 @@
 #include "ui/Form2.h"
 #include "ui/ViewSync.h"
 #include "ui/win32/Geometry.h"
+#include "ui/win32/ModalTickNudge.h"
 #include "ui/win32/TickTimer.h"
 
 #include <windows.h>
@@ -22,9 +23,10 @@ class ZoneMapControl;
 
 // The main window drawn with Win32 from the window model Form2: child windows of the
 // standard classes for the controls, the zone map painted in one piece, the menu bar from
-// the model's, Timer1 on a waitable timer in the message loop, and repaints of only the
-// areas whose revision changed, at most once per screen frame. Per-monitor DPI aware: places
-// and sizes in twips become pixels at the window's DPI.
+// the model's, Timer1 on a waitable timer in the message loop (and, through ModalTickNudge,
+// inside the loops the system runs for the window), and repaints of only the areas whose
+// revision changed, at most once per screen frame. Per-monitor DPI aware: places and sizes in
+// twips become pixels at the window's DPI.
 class MainWindow {
 public:
     // Creates the window, hidden, with every control; the caller runs the start-up sequence
@@ -49,6 +51,11 @@ public:
     }
     unsigned dpi() const { return m_dpi; }
 
+    // The window to show of another copy of the program running in this session: its top-most
+    // shown window (a box of its start-up sequence before its main window is shown); null
+    // when there is no other copy or it shows nothing yet.
+    static HWND otherCopysWindow();
+
     // Shows the window as the program was asked to (nCmdShow).
     void show(int showCommand);
     // Runs the message loop with Timer1 until the window is closed, or for `limit` at most;
@@ -58,6 +65,12 @@ public:
     void tick();
     // Runs after every tick (for measuring).
     void setAfterTick(std::function<void()> afterTick) { m_afterTick = std::move(afterTick); }
+    // Whether the program in front runs with higher rights than this one, so that Windows
+    // drops the keys sent to it; asked after a tick, four times a second at most, and the
+    // status line says so while it does. None (the default): never asked.
+    void setKeyTargetCheck(std::function<bool()> outranksUs) {
+        m_keyTargetCheck = std::move(outranksUs);
+    }
     // Redraws now every area whose revision changed since the last drawing.
     void syncView();
 
@@ -70,7 +83,9 @@ private:
     static constexpr int kFirstControlId = 100;
     static constexpr int kFirstStatusLineId = 900;
     static constexpr int kFirstCommandId = 1000;
-    static constexpr UINT_PTR kModalTickTimer = 1;
+    // The nudge of ModalTickNudge.
+    static constexpr UINT kNudgeMessage = WM_APP + 1;
+    static constexpr std::chrono::milliseconds kKeyTargetCheckInterval{250};
 
     // What was last given to a control's window, so that only changes reach it.
     struct Applied {
@@ -102,13 +117,16 @@ private:
     // The status line `w` is, if it is one.
     std::optional<std::size_t> statusLineIndexOf(HWND w) const;
     void relayout();
-    void scheduleFrame();
+    void scheduleFrame(std::chrono::steady_clock::time_point now);
+    void checkKeyTarget(std::chrono::steady_clock::time_point now);
     void onCommand(WPARAM wParam, LPARAM lParam);
     LRESULT onControlColour(HDC dc, HWND control);
     void userClicked(ControlId id);
     void userEdited();
     void closeWindow();
     void releaseKeys();
+    // A nudge while a loop of the system's may run: Timer1's tick if it is due, and a frame.
+    void onNudge();
     void measureFrameInterval();
     void focusFirstControl();
     // The device-id rule's move of the focus to the next control.
@@ -117,6 +135,9 @@ private:
 
     Form2& m_form;
     std::function<void()> m_afterTick;
+    std::function<bool()> m_keyTargetCheck;
+    std::chrono::steady_clock::time_point m_nextKeyTargetCheck{};
+    bool m_keyTargetOutranksUs = false;
     HWND m_hwnd = nullptr;
     HMENU m_menu = nullptr;
     HFONT m_font = nullptr;
@@ -144,7 +165,10 @@ private:
     bool m_settingText = false;
     bool m_running = false;
     bool m_closed = false;
-    int m_modalLoops = 0;
+    ModalTickNudge m_nudge;
+    // Calls into the model under way: a nudge inside one (a loop the model's call runs) does
+    // not tick.
+    int m_modelCalls = 0;
     HWND m_lastFocus = nullptr;
     bool m_focusNextOnShow = false;
     bool m_movingFocus = false;
