@@ -344,7 +344,8 @@ std::vector<std::uint16_t> EvdevReader::absCapabilities() const {
 
 input_absinfo EvdevReader::absInfo(std::uint16_t axis) const {
     input_absinfo info{};
-    ioctl(m_fd, EVIOCGABS(axis), &info);
+    // EVIOCGABS(axis), with the axis unsigned.
+    ioctl(m_fd, _IOR('E', 0x40u + axis, input_absinfo), &info);
     return info;
 }
 

@@ -2,6 +2,7 @@
 // SDL see it, its buttons read back, and what is left after it is closed or its process is
 // killed. The KernelStickShifter tests read it through SDL, with udev and without (they run
 // with the stick checks). Runs as root inside the virtual machine.
+#include "engine/v9module.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/UinputShifterDevice.h"
 #include "tests/vm/InputDevices.h"
@@ -118,7 +119,7 @@ TEST_F(KernelShifterTest, ItIsAnEventNodeOfItsNameIdsEightButtonsAndTwoCentredAx
               (std::vector<std::uint16_t>{BTN_TRIGGER, BTN_THUMB, BTN_THUMB2, BTN_TOP, BTN_TOP2,
                                           BTN_PINKIE, BTN_BASE, BTN_BASE2}));
     EXPECT_EQ(r.absCapabilities(), (std::vector<std::uint16_t>{ABS_X, ABS_Y}));
-    for (const std::uint16_t axis : {ABS_X, ABS_Y}) {
+    for (const std::uint16_t axis : {std::uint16_t{ABS_X}, std::uint16_t{ABS_Y}}) {
         const input_absinfo info = r.absInfo(axis);
         EXPECT_EQ(info.minimum, -32768) << "axis " << axis;
         EXPECT_EQ(info.maximum, 32767) << "axis " << axis;
