@@ -17,7 +17,8 @@ checks=(
     "vm.stick.no_udev|SDL_JOYSTICK_DISABLE_UDEV=1 $bin/tests/vm/vm_kernel_tests --gtest_filter='*KernelStick*'"
     "vm.package|$here/package_check.sh '$deb'"
     "vm.wake|QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/run/user/0 $bin/tests/vm/vm_wake_tests"
-    "vm.window|XDG_RUNTIME_DIR=/run/user/0 sh $root/tests/linux/with-xvfb.sh 0 - $bin/tests/vm/vm_window_tests"
+    "vm.window|XDG_RUNTIME_DIR=/run/user/0 sh $root/tests/linux/with-xvfb.sh 0 - $bin/tests/vm/vm_window_tests --gtest_filter='-KernelWindowShifter*'"
+    "vm.window.shifter|XDG_RUNTIME_DIR=/run/user/0 sh $root/tests/linux/with-xvfb.sh 0 - $bin/tests/vm/vm_window_tests --gtest_filter='KernelWindowShifter*'"
 )
 
 # Only the checks named on the command line, when some are.
