@@ -5,8 +5,10 @@
 // gear and back into neutral is timed (CLOCK_MONOTONIC) from the axis change to the key,
 // read as a game reads it, by a thread blocked until it comes:
 //   xtest   the key event at a focused window of the bench, on its own X connection;
-//   uinput  the input_event read from a pipe that stands in for the uinput device.
-// Each span is also split where the key output began to emit the key.
+//   uinput  the input_event read from a pipe that stands in for the uinput device;
+//   shifter the gear's button of the shifter device (the output choice "buttons"), its
+//           input_event read from a pipe that stands in for the uinput device.
+// Each span is also split where the key output began to emit the key (or button).
 // Rounds alternate between two modes, so that both figures come from the same minutes:
 //   event   the window also ticks the moment the stick reports. SDL's virtual joystick has
 //           no evdev node to watch, so the bench signals the window's wake-up source itself
@@ -18,12 +20,14 @@
 // tail of every span that needs another thread or process to wake. Anything else that runs
 // takes the processor from the spinners at once. Their CPU is not this process's.
 // Run by ./scripts/bench under Xvfb:
-//   latency_bench --injector xtest|uinput [--cpus as_is|kept_awake] [--moves N] [--seed N]
+//   latency_bench --injector xtest|uinput|shifter [--cpus as_is|kept_awake] [--moves N] [--seed N]
 // The last two lines are the summaries, mode=event then mode=timer.
 #include "bench/PipeWake.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/UinputKeyInjector.h"
+#include "platform/linux/UinputShifterDevice.h"
 #include "platform/linux/XTestKeyInjector.h"
+#include "platform/null/NullBackends.h"
 #include "platform/null/NullDesktop.h"
 #include "platform/std/SleepWaiter.h"
 #include "platform/test/MemoryFileAccess.h"
@@ -281,11 +285,40 @@ private:
     bool m_sending = false;
 };
 
+// The shifter device, noting when it begins to set each batch of buttons.
+class NotingShifter final : public ShifterDevice {
+public:
+    explicit NotingShifter(std::unique_ptr<ShifterDevice> inner) : m_inner(std::move(inner)) {}
+    std::function<void()> onSending;
+    bool isAvailable() const override { return m_inner->isAvailable(); }
+    bool open() override { return m_inner->open(); }
+    void close() override { m_inner->close(); }
+    bool isOpen() const override { return m_inner->isOpen(); }
+    bool setButton(int button, bool down) override {
+        if (!m_sending && onSending) {
+            onSending();
+        }
+        m_sending = true;
+        return m_inner->setButton(button, down);
+    }
+    void flush() override {
+        m_inner->flush();
+        m_sending = false;
+    }
+    DeviceTrouble trouble() const override { return m_inner->trouble(); }
+
+private:
+    std::unique_ptr<ShifterDevice> m_inner;
+    bool m_sending = false;
+};
+
 // The device set-up answers every request at once: the pipe is no device.
 class AcceptingControl final : public UinputControl {
 public:
     int setEventBit(int, int) override { return 0; }
     int setKeyBit(int, int) override { return 0; }
+    int setAbsBit(int, int) override { return 0; }
+    int setupAxis(int, const uinput_abs_setup&) override { return 0; }
     int setup(int, const uinput_setup&) override { return 0; }
     int create(int) override { return 0; }
     int destroy(int) override { return 0; }
@@ -579,8 +612,8 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: latency_bench --injector xtest|uinput [--cpus as_is|kept_awake] "
-                         "[--moves N] [--seed N]\n");
+    std::fprintf(stderr, "usage: latency_bench --injector xtest|uinput|shifter "
+                         "[--cpus as_is|kept_awake] [--moves N] [--seed N]\n");
     return 2;
 }
 
@@ -607,7 +640,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if ((injectorName != "xtest" && injectorName != "uinput") ||
+    if ((injectorName != "xtest" && injectorName != "uinput" && injectorName != "shifter") ||
         (cpus != "as_is" && cpus != "kept_awake")) {
         return usage();
     }
@@ -636,10 +669,26 @@ int main(int argc, char** argv) {
     SDL_JoystickSetVirtualAxis(stick, 0, static_cast<Sint16>(kNeutral.x - 32768));
     SDL_JoystickSetVirtualAxis(stick, 1, static_cast<Sint16>(kNeutral.y - 32768));
 
-    // The key output and where its keys arrive.
+    // The key output and where its keys arrive; for the shifter device, its buttons.
     std::unique_ptr<KeyInjector> keys;
+    std::unique_ptr<ShifterDevice> shifterDevice = std::make_unique<NullShifterDevice>();
     std::unique_ptr<KeySink> sink;
-    if (injectorName == "xtest") {
+    const bool buttons = injectorName == "shifter";
+    if (buttons) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            std::perror("latency_bench: pipe");
+            return 1;
+        }
+        // Each open() gets its own descriptor of the pipe, as each gets its own of uinput.
+        UinputShifterSystem system;
+        system.uinputExists = [] { return true; };
+        system.openUinput = [fd = fds[1]] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
+        system.makeControl = [] { return std::make_unique<AcceptingControl>(); };
+        shifterDevice = std::make_unique<UinputShifterDevice>(std::move(system));
+        keys = std::make_unique<NullKeyInjector>();
+        sink = std::make_unique<PipeSink>(fds[0]);
+    } else if (injectorName == "xtest") {
         auto xtest = std::make_unique<XTestKeyInjector>();
         if (!xtest->isAvailable()) {
             std::fprintf(stderr, "latency_bench: XTest: %s\n", xtest->failure().c_str());
@@ -657,15 +706,18 @@ int main(int argc, char** argv) {
         sink = std::make_unique<PipeSink>(fds[0]);
     }
     NotingInjector noting(std::move(keys));
+    NotingShifter notingShifter(std::move(shifterDevice));
     SleepWaiter waiter;
 
     // The window as the program builds it, on a profile that names the virtual stick.
     MemoryFileAccess files;
-    files.files["/bench/default.cfg"] = "DEVID=" + std::to_string(index) + "\r\nPRSHD=1\r\n";
+    files.files["/bench/default.cfg"] =
+        "DEVID=" + std::to_string(index) + "\r\nPRSHD=1\r\n" + (buttons ? "OUTPT=1\r\n" : "");
     files.files["/bench/key.cfg"] = "//keys\r\n";
     QtDialogs dialogs;
     NullDesktop desktop;
-    Form2 form(Form2Services{reader, noting, waiter, dialogs, files, desktop, "/bench"});
+    Form2 form(Form2Services{reader, noting, waiter, dialogs, files, desktop, "/bench", nullptr,
+                             &notingShifter});
     // After each tick the bench notes how long it has been since the one before.
     std::function<void()> tickEnded;
     PipeWake wake;
@@ -692,10 +744,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "latency_bench: the window's timer fell back to a QTimer\n");
     }
 
-    // Linux key codes of the gears: scan codes 1 to 0x58 are the same numbers.
+    // Linux key codes of the gears: scan codes 1 to 0x58 are the same numbers; or the codes of
+    // the shifter device's buttons 1 to 6.
     std::array<unsigned, 8> gearKeys{};
     for (std::size_t g = 0; g < gearKeys.size(); ++g) {
-        gearKeys[g] = static_cast<unsigned>(form.shifter().keys.ScanKeyTable[g]);
+        const auto button =
+            static_cast<unsigned>(g == 0 ? kShifterButtons : static_cast<int>(g)); // 0: neutral
+        gearKeys[g] = buttons ? UinputShifterDevice::kFirstButton + button - 1
+                              : static_cast<unsigned>(form.shifter().keys.ScanKeyTable[g]);
     }
     MoveDriver driver(stick, window, wake, gearKeys, moves, seed);
     if (!driver.ok()) {
@@ -704,6 +760,7 @@ int main(int argc, char** argv) {
     }
     tickEnded = [&driver] { driver.afterTick(); };
     noting.onSending = [&driver] { driver.keySending(); };
+    notingShifter.onSending = [&driver] { driver.keySending(); };
     bool started = false;
     // Half a second for the window to show and the start-up's keys to go out.
     QTimer::singleShot(500, [&] {
@@ -733,6 +790,7 @@ int main(int argc, char** argv) {
     const double activations = static_cast<double>(window.tickTimer().activations());
     tickEnded = nullptr;
     noting.onSending = nullptr;
+    notingShifter.onSending = nullptr;
     window.close();
     if (!started || status != 0) {
         std::fprintf(stderr, "latency_bench: the bench window could not take the focus\n");

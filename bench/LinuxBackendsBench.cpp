@@ -54,6 +54,8 @@ class AcceptingControl final : public UinputControl {
 public:
     int setEventBit(int, int) override { return 0; }
     int setKeyBit(int, int) override { return 0; }
+    int setAbsBit(int, int) override { return 0; }
+    int setupAxis(int, const uinput_abs_setup&) override { return 0; }
     int setup(int, const uinput_setup&) override { return 0; }
     int create(int) override { return 0; }
     int destroy(int) override { return 0; }

@@ -4,6 +4,7 @@
 #include "platform/linux/KeyOutputFactory.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/StickWakeUp.h"
+#include "platform/linux/UinputShifterDevice.h"
 #include "platform/null/NullBackends.h"
 #include "platform/std/SleepWaiter.h"
 
@@ -37,6 +38,14 @@ InputBackends chooseInputBackends(ReportSink report) {
     b.status = keys.status;
     b.statusLine = keys.statusLine;
     b.message = keys.message;
+    auto shifter = std::make_unique<UinputShifterDevice>();
+    if (shifter->isAvailable()) {
+        b.shifterDevice = std::move(shifter);
+        b.chosen.push_back("shifter device: uinput / 换挡器设备：uinput");
+    } else {
+        b.shifterDevice = std::make_unique<NullShifterDevice>();
+        b.chosen.push_back("shifter device: none, no uinput here / 换挡器设备：无，本机没有uinput");
+    }
     b.waiter = std::make_unique<SleepWaiter>();
     b.evdevKeys = keys.evdev;
     b.xtestKeys = keys.xtest;

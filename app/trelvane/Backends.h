@@ -26,6 +26,9 @@ struct InputBackends {
     XTestKeyInjector* xtestKeys = nullptr;
     // The wait of press-then-release.
     std::unique_ptr<Waiter> waiter;
+    // The shifter device, not yet made: the window makes it while the output has buttons.
+    // Never null; the null device where this machine has no uinput.
+    std::unique_ptr<ShifterDevice> shifterDevice;
     // Why the first-choice key output cannot be used and what to do, English then Chinese
     // on the next line: for standard error and the details of the window's status line.
     // Empty when all is well.

@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     QtDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
-                             desktop, folder});
+                             desktop, folder, nullptr, backends.shifterDevice.get()});
     ShellOptions shellOptions;
     shellOptions.wake = backends.wake.get();
     MainWindow window(form, shellOptions);

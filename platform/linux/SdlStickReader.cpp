@@ -1,6 +1,7 @@
 #include "platform/linux/SdlStickReader.h"
 
 #include "engine/v9module.h"
+#include "platform/linux/UinputShifterDevice.h"
 
 #include <SDL.h>
 
@@ -65,6 +66,13 @@ int SdlStickReader::indexOf(std::int32_t instance) {
     return -1;
 }
 
+bool SdlStickReader::isShifterDevice(int index) {
+    const char* name = SDL_JoystickNameForIndex(index);
+    return name != nullptr &&
+           UinputShifterDevice::isShifter(name, SDL_JoystickGetDeviceVendor(index),
+                                          SDL_JoystickGetDeviceProduct(index));
+}
+
 int SdlStickReader::indexAt(std::size_t place) const {
     return m_places[place] >= 0 ? indexOf(m_places[place]) : -1;
 }
@@ -84,6 +92,8 @@ void SdlStickReader::updatePlaces() {
         const auto at = std::find(m_places.begin(), m_places.end(), instance);
         if (at != m_places.end()) {
             listed[static_cast<std::size_t>(at - m_places.begin())] = true;
+        } else if (isShifterDevice(i)) {
+            continue;
         } else if (unplacedCount < unplaced.size()) {
             unplaced[unplacedCount++] = instance;
         }

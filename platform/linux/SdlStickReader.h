@@ -19,7 +19,8 @@ namespace trelvane {
 // is the order they were plugged in). A joystick that goes leaves its place empty (the
 // others keep theirs), and a read of an empty place fails. The first two axes give X and
 // Y, a third Z (0 to 65535, Y downwards), the first two buttons bits 0 and 1. A read
-// allocates nothing and asks the system only what SDL's update needs.
+// allocates nothing and asks the system only what SDL's update needs. The shifter device (this
+// program's or another copy's) takes no place: it is never listed or read.
 class SdlStickReader final : public StickReader, public StickNodes {
 public:
     SdlStickReader();
@@ -54,6 +55,8 @@ private:
     void closeJoystick();
     // Empties the places of joysticks that went and gives the new ones a place.
     void updatePlaces();
+    // Whether the joystick at SDL's list index is the shifter device.
+    static bool isShifterDevice(int index);
     // SDL's list index of a joystick, or -1.
     static int indexOf(std::int32_t instance);
     // SDL's index of the joystick at a place; -1 when the place is empty.

@@ -30,6 +30,14 @@ int IoctlUinputControl::setKeyBit(int fd, int key) {
     return ioctlError(::ioctl(fd, UI_SET_KEYBIT, key));
 }
 
+int IoctlUinputControl::setAbsBit(int fd, int axis) {
+    return ioctlError(::ioctl(fd, UI_SET_ABSBIT, axis));
+}
+
+int IoctlUinputControl::setupAxis(int fd, const uinput_abs_setup& axis) {
+    return ioctlError(::ioctl(fd, UI_ABS_SETUP, &axis));
+}
+
 int IoctlUinputControl::setup(int fd, const uinput_setup& setup) {
     return ioctlError(::ioctl(fd, UI_DEV_SETUP, &setup));
 }

@@ -18,6 +18,8 @@ public:
     // Each returns 0, or the errno of the request that failed.
     virtual int setEventBit(int fd, int type) = 0;
     virtual int setKeyBit(int fd, int key) = 0;
+    virtual int setAbsBit(int fd, int axis) = 0;
+    virtual int setupAxis(int fd, const uinput_abs_setup& axis) = 0;
     virtual int setup(int fd, const uinput_setup& setup) = 0;
     virtual int create(int fd) = 0;
     virtual int destroy(int fd) = 0;
@@ -28,6 +30,8 @@ class IoctlUinputControl final : public UinputControl {
 public:
     int setEventBit(int fd, int type) override;
     int setKeyBit(int fd, int key) override;
+    int setAbsBit(int fd, int axis) override;
+    int setupAxis(int fd, const uinput_abs_setup& axis) override;
     int setup(int fd, const uinput_setup& setup) override;
     int create(int fd) override;
     int destroy(int fd) override;

@@ -19,6 +19,8 @@ public:
         : m_failing(std::move(failing)), m_error(error) {}
     int setEventBit(int, int) override { return answer("UI_SET_EVBIT"); }
     int setKeyBit(int, int) override { return answer("UI_SET_KEYBIT"); }
+    int setAbsBit(int, int) override { return answer("UI_SET_ABSBIT"); }
+    int setupAxis(int, const uinput_abs_setup&) override { return answer("UI_ABS_SETUP"); }
     int setup(int, const uinput_setup&) override { return answer("UI_DEV_SETUP"); }
     int create(int) override { return answer("UI_DEV_CREATE"); }
     int destroy(int) override { return 0; }

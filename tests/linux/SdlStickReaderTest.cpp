@@ -1,6 +1,7 @@
 #include "platform/linux/SdlStickReader.h"
 
 #include "engine/v9module.h"
+#include "platform/linux/UinputShifterDevice.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,12 +14,15 @@ namespace {
 // A joystick of SDL's virtual driver, with a handle of the test's own to move it.
 class VirtualStick {
 public:
-    VirtualStick(int axes, int buttons, const char* name = nullptr) {
+    VirtualStick(int axes, int buttons, const char* name = nullptr, Uint16 vendor = 0,
+                 Uint16 product = 0) {
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         desc.naxes = static_cast<Uint16>(axes);
         desc.nbuttons = static_cast<Uint16>(buttons);
+        desc.vendor_id = vendor;
+        desc.product_id = product;
         desc.name = name;
         m_index = SDL_JoystickAttachVirtualEx(&desc);
         EXPECT_GE(m_index, 0) << SDL_GetError();
@@ -193,6 +197,70 @@ TEST_F(SdlStickReaderTest, TheSticksPluggedInAreListedAndEachChangeIsCounted) {
     const std::vector<StickInfo> one = reader.connectedSticks();
     ASSERT_EQ(one.size(), static_cast<std::size_t>(before) + 1);
     EXPECT_EQ(one.back(), (StickInfo{static_cast<std::int16_t>(before + 1), "Stick 2"}));
+}
+
+// The shifter device is a joystick too, to SDL: plugged in before the stick, it would take the
+// stick's device id. It takes no place and is never read, whichever id is asked; a joystick
+// that has only its name or only its ids is an ordinary one.
+TEST_F(SdlStickReaderTest, TheShifterDeviceIsNeitherListedNorRead) {
+    constexpr Uint16 kVendor = UinputShifterDevice::kVendor;
+    constexpr Uint16 kProduct = UinputShifterDevice::kProduct;
+    const struct {
+        const char* name;
+        Uint16 vendor;
+        Uint16 product;
+        bool skipped;
+    } cases[] = {
+        {"Trelvane shifter", kVendor, kProduct, true},
+        {"Trelvane shifter", 0x1209, kProduct, false},
+        {"Trelvane shifter", kVendor, 0x0001, false},
+        {"Trelvane shifter", 0, 0, false},
+        {"Trelvane shifter 2", kVendor, kProduct, false},
+        {"Wheel", kVendor, kProduct, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.skipped ? ", skipped" : ", listed"));
+        SdlStickReader fresh;
+        ASSERT_TRUE(fresh.isAvailable());
+        const auto before = static_cast<std::int16_t>(SDL_NumJoysticks());
+        VirtualStick shifter(2, 8, c.name, c.vendor, c.product);
+        VirtualStick stick(2, 2, "Stick");
+        // Told apart by what they read: the shifter full left with button 1 down.
+        shifter.set({-32768, -32768}, {true, false, true});
+        stick.set({32767, 0}, {false, true});
+
+        const auto shifterAt = before;
+        const auto stickAt = static_cast<std::int16_t>(c.skipped ? before : before + 1);
+        std::vector<StickInfo> expected;
+        for (std::int16_t id = 0; id < before; ++id) {
+            expected.push_back({id, SDL_JoystickNameForIndex(id)});
+        }
+        if (!c.skipped) {
+            expected.push_back({shifterAt, c.name});
+        }
+        expected.push_back({stickAt, "Stick"});
+        EXPECT_EQ(fresh.connectedSticks(), expected);
+
+        for (int id = -1; id <= SdlStickReader::kPlaces; ++id) {
+            SCOPED_TRACE("device id " + std::to_string(id));
+            StickSample s{1, 2, 3, 4};
+            const bool read = fresh.read(static_cast<std::int16_t>(id), s);
+            if (id == stickAt) {
+                ASSERT_TRUE(read);
+                EXPECT_EQ(s.X, 65535u);
+                EXPECT_EQ(s.Buttons, kButton2);
+            } else if (!c.skipped && id == shifterAt) {
+                ASSERT_TRUE(read);
+                EXPECT_EQ(s.X, 0u);
+                EXPECT_EQ(s.Buttons, kButton1);
+            } else if (id >= 0 && id < before) {
+                EXPECT_TRUE(read) << "a joystick of the test machine";
+            } else {
+                EXPECT_FALSE(read);
+            }
+            EXPECT_FALSE(read && s.X == 0u && c.skipped) << "the shifter was read";
+        }
+    }
 }
 
 TEST(SdlStickReaderLifeTest, TwoReadersAndARestart) {

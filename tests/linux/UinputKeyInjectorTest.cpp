@@ -41,6 +41,12 @@ public:
         m_log.keyBits.push_back(key);
         return fails("UI_SET_KEYBIT");
     }
+    int setAbsBit(int, int axis) override {
+        return note("UI_SET_ABSBIT " + std::to_string(axis), "UI_SET_ABSBIT");
+    }
+    int setupAxis(int, const uinput_abs_setup& axis) override {
+        return note("UI_ABS_SETUP " + std::to_string(axis.code), "UI_ABS_SETUP");
+    }
     int setup(int, const uinput_setup& setup) override {
         m_log.setup = setup;
         return note("UI_DEV_SETUP", "UI_DEV_SETUP");

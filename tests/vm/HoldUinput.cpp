@@ -5,7 +5,8 @@
 //
 // TRELVANE_VM_HOLD_FDS=R,W: at each of the two moments the program writes 'c' (created) or
 // 'd' (about to be destroyed) to descriptor W, then waits for one byte on descriptor R (or
-// its end, when the test has gone).
+// its end, when the test has gone). Only the virtual keyboard is held: the shifter device,
+// made and taken away as the output choice changes, sets no button before the test reads it.
 #include <dlfcn.h>
 #include <linux/uinput.h>
 #include <unistd.h>
@@ -14,10 +15,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 using IoctlFunction = int (*)(int, unsigned long, ...);
+
+// The uinput descriptors that make the shifter device.
+constexpr int kDescriptors = 1024;
+bool g_shifter[kDescriptors];
+
+bool isShifter(int fd) {
+    return fd >= 0 && fd < kDescriptors && g_shifter[fd];
+}
 
 void hold(char moment) {
     const char* fds = std::getenv("TRELVANE_VM_HOLD_FDS");
@@ -44,11 +54,15 @@ extern "C" int ioctl(int fd, unsigned long request, ...) {
     va_start(args, request);
     void* argument = va_arg(args, void*);
     va_end(args);
-    if (request == UI_DEV_DESTROY) {
+    if (request == UI_DEV_SETUP && fd >= 0 && fd < kDescriptors) {
+        const auto* setup = static_cast<const uinput_setup*>(argument);
+        g_shifter[fd] = std::strcmp(setup->name, "Trelvane shifter") == 0;
+    }
+    if (request == UI_DEV_DESTROY && !isShifter(fd)) {
         hold('d');
     }
     const int result = real(fd, request, argument);
-    if (request == UI_DEV_CREATE && result == 0) {
+    if (request == UI_DEV_CREATE && result == 0 && !isShifter(fd)) {
         hold('c');
     }
     return result;

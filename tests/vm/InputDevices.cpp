@@ -328,6 +328,33 @@ std::vector<std::uint16_t> EvdevReader::keyCapabilities() const {
     return keys;
 }
 
+std::vector<std::uint16_t> EvdevReader::absCapabilities() const {
+    unsigned char bits[ABS_CNT / 8 + 1] = {};
+    std::vector<std::uint16_t> axes;
+    if (ioctl(m_fd, EVIOCGBIT(EV_ABS, sizeof bits), bits) < 0) {
+        return axes;
+    }
+    for (unsigned axis = 0; axis < ABS_CNT; ++axis) {
+        if (testBit(bits, axis)) {
+            axes.push_back(static_cast<std::uint16_t>(axis));
+        }
+    }
+    return axes;
+}
+
+input_absinfo EvdevReader::absInfo(std::uint16_t axis) const {
+    input_absinfo info{};
+    // EVIOCGABS(axis), with the axis unsigned.
+    ioctl(m_fd, _IOR('E', 0x40u + axis, input_absinfo), &info);
+    return info;
+}
+
+input_id EvdevReader::id() const {
+    input_id id{};
+    ioctl(m_fd, EVIOCGID, &id);
+    return id;
+}
+
 std::string EvdevReader::name() const {
     return nameOf(m_fd);
 }

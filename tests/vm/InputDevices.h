@@ -93,6 +93,11 @@ public:
     std::vector<std::uint16_t> keysDownNow() const;
     // The key capabilities of the device (EVIOCGBIT of EV_KEY).
     std::vector<std::uint16_t> keyCapabilities() const;
+    // Its absolute axes (EVIOCGBIT of EV_ABS) and one axis' range and value (EVIOCGABS).
+    std::vector<std::uint16_t> absCapabilities() const;
+    input_absinfo absInfo(std::uint16_t axis) const;
+    // Its bus, vendor, product and version (EVIOCGID).
+    input_id id() const;
     std::string name() const;
 
     static constexpr std::uint16_t kSync = 0xFFFF;

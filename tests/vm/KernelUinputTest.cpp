@@ -191,6 +191,10 @@ public:
     explicit LookBeforeDestroy(std::function<void()> look) : m_look(std::move(look)) {}
     int setEventBit(int fd, int type) override { return m_real.setEventBit(fd, type); }
     int setKeyBit(int fd, int key) override { return m_real.setKeyBit(fd, key); }
+    int setAbsBit(int fd, int axis) override { return m_real.setAbsBit(fd, axis); }
+    int setupAxis(int fd, const uinput_abs_setup& axis) override {
+        return m_real.setupAxis(fd, axis);
+    }
     int setup(int fd, const uinput_setup& setup) override { return m_real.setup(fd, setup); }
     int create(int fd) override { return m_real.create(fd); }
     int destroy(int fd) override {

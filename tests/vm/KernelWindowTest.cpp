@@ -4,8 +4,10 @@
 // (device id 0, press and hold, DirectX mode: gear 3 sends scan code 8, KEY_7). The program
 // is preloaded with HoldUinput, so that the reader is open before its first key and reads
 // its last keys before the device goes. Runs as root inside the virtual machine, under
-// with-xvfb.sh.
+// with-xvfb.sh. The KernelWindowShifter tests choose the shifter device's buttons as the output
+// and read them from "Trelvane shifter".
 #include "platform/linux/UinputKeyInjector.h"
+#include "platform/linux/UinputShifterDevice.h"
 #include "tests/vm/InputDevices.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,7 @@ constexpr Milliseconds kKey{60000};
 // timer reads it there however slowly the emulated machine runs.
 constexpr Milliseconds kDwell{2500};
 constexpr const char* kTitle = "Trelvane beta1";
+constexpr const char* kShifter = UinputShifterDevice::kDeviceName;
 
 struct Place {
     int x, y;
@@ -164,6 +167,7 @@ public:
         move(kNeutral);
         ASSERT_TRUE(vm::eventDevicesNamed(UinputKeyInjector::kDeviceName).empty())
             << "a virtual keyboard is left over";
+        ASSERT_TRUE(vm::eventDevicesNamed(kShifter).empty()) << "a shifter device is left over";
         char folder[] = "/tmp/trelvane-vm-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
@@ -235,18 +239,33 @@ public:
         move(p);
         std::this_thread::sleep_for(kDwell);
     }
-    // Neutral, the gap, gear 3: key 7 goes down, and no other key from the gap on.
-    void shiftIntoGear3() {
+    // Reads the shifter device the program has made (the output choice has buttons).
+    void openShifter() {
+        const std::string node = vm::waitForEventDevice(kShifter, kKey);
+        ASSERT_FALSE(node.empty()) << "the program made no shifter device" << logs();
+        m_buttons = std::make_unique<EvdevReader>(node);
+        ASSERT_TRUE(m_buttons->isOpen()) << node;
+    }
+    // Neutral, the gap, gear 3, with what came before read away.
+    void moveIntoGear3() {
         rest(kNeutral);
         m_keys->read(1000, Milliseconds(0));
+        if (m_buttons) {
+            m_buttons->read(1000, Milliseconds(0));
+        }
         rest(kGap);
         move(kGear3);
+    }
+    // Neutral, the gap, gear 3: key 7 goes down, and no other key from the gap on.
+    void shiftIntoGear3() {
+        moveIntoGear3();
         ASSERT_TRUE(m_keys->waitFor({KEY_7, 1}, kKey))
             << "no KEY_7 down in gear 3; read: " << describe(m_keys->skipped()) << logs();
         EXPECT_EQ(describe(m_keys->skipped()), "") << "keys in the gap or before KEY_7";
     }
 
     EvdevReader& keys() { return *m_keys; }
+    EvdevReader& buttons() { return *m_buttons; }
     vm::UinputStick& stick() { return m_stick; }
     pid_t pid() const { return m_pid; }
 
@@ -295,6 +314,7 @@ private:
     int m_goWrite = -1;
     int m_momentRead = -1;
     std::unique_ptr<EvdevReader> m_keys;
+    std::unique_ptr<EvdevReader> m_buttons;
 };
 
 // One program run for the tests of this suite, in their order: start-up, shifting,
@@ -403,6 +423,103 @@ TEST(KernelWindowNeutralKeyTest, TheNeutralKeyIsDownOnlyWhileTheStickIsInNeutral
         << "no KEY_0 down back in neutral; read: " << describe(run.keys().history());
     EXPECT_TRUE(run.keys().waitFor({KEY_7, 0}, kKey)) << "KEY_7 stayed down in neutral";
     EXPECT_EQ(run.keys().keysDownNow(), std::vector<std::uint16_t>{KEY_0});
+}
+
+// The shifter device's buttons as the output: one program run for the tests of this suite, in
+// their order: shifting, unplugging the stick, SIGKILL.
+class KernelWindowShifterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_run = new ProgramRun(); }
+    static void TearDownTestSuite() {
+        delete s_run;
+        s_run = nullptr;
+    }
+    void SetUp() override {
+        if (!s_started) {
+            s_started = true;
+            s_run->start("OUTPT=1\r\n");
+            s_run->openShifter();
+        }
+        ASSERT_TRUE(s_run->running()) << "the program is not running" << s_run->logs();
+        ASSERT_TRUE(s_run->buttons().isOpen());
+    }
+    // Neutral, the gap, gear 3: button 3 goes down, and nothing else from the gap on.
+    static void shiftIntoGear3() {
+        s_run->moveIntoGear3();
+        ASSERT_TRUE(s_run->buttons().waitFor({BTN_THUMB2, 1}, kKey))
+            << "no button 3 (BTN_THUMB2) down in gear 3; read: "
+            << describe(s_run->buttons().skipped()) << s_run->logs();
+        EXPECT_EQ(describe(s_run->buttons().skipped()), "") << "buttons in the gap or before";
+        EXPECT_EQ(s_run->buttons().keysDownNow(), std::vector<std::uint16_t>{BTN_THUMB2});
+    }
+    static ProgramRun* s_run;
+    static bool s_started;
+};
+ProgramRun* KernelWindowShifterTest::s_run = nullptr;
+bool KernelWindowShifterTest::s_started = false;
+
+TEST_F(KernelWindowShifterTest, Gear3PutsButton3DownAndNeutralPutsItUp) {
+    ASSERT_NO_FATAL_FAILURE(shiftIntoGear3());
+    s_run->rest(kGap);
+    s_run->move(kNeutral);
+    EXPECT_TRUE(s_run->buttons().waitFor({BTN_THUMB2, 0}, kKey))
+        << "button 3 stayed down in neutral; read: " << describe(s_run->buttons().skipped());
+    EXPECT_EQ(describe(s_run->buttons().skipped()), "") << "other buttons on the way back";
+    EXPECT_TRUE(s_run->buttons().keysDownNow().empty());
+    EXPECT_EQ(describe(s_run->keys().history()), "") << "keys with the output on buttons alone";
+}
+
+TEST_F(KernelWindowShifterTest, UnpluggingTheStickInGearPutsButton3Up) {
+    ASSERT_NO_FATAL_FAILURE(shiftIntoGear3());
+    s_run->stick().unplug();
+    EXPECT_TRUE(s_run->buttons().waitFor({BTN_THUMB2, 0}, kKey))
+        << "button 3 stayed down after unplugging; read: " << describe(s_run->buttons().skipped());
+    EXPECT_TRUE(s_run->buttons().keysDownNow().empty());
+    s_run->move(kNeutral);
+    ASSERT_TRUE(s_run->stick().plug()) << s_run->stick().error();
+}
+
+TEST_F(KernelWindowShifterTest, SigkillInGearTakesTheDeviceAway) {
+    ASSERT_NO_FATAL_FAILURE(shiftIntoGear3());
+    ASSERT_EQ(kill(s_run->pid(), SIGKILL), 0);
+    const int status = s_run->waitForExit(kKey);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "wait status " << status;
+    EXPECT_TRUE(s_run->buttons().waitUntilGone(kKey)) << "the shifter device outlived the program";
+    EXPECT_TRUE(vm::waitUntilNoEventDevice(kShifter, kKey)) << "a shifter device is left behind";
+}
+
+// Keys and buttons: KEY_7 and button 3 go down together in gear 3 and up together in neutral.
+// The program reads device id 1, a stick plugged in after it made its shifter device: were the
+// shifter in the program's own list of sticks it would hold id 1, and the stick would get 2.
+TEST(KernelWindowShifterBothTest, Key7AndButton3GoDownTogetherOnTheStickAfterTheShifter) {
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start("DEVID=1\r\nOUTPT=2\r\n"));
+    ASSERT_NO_FATAL_FAILURE(run.openShifter());
+    vm::UinputStick second("Trelvane test stick B", -32768, 32767);
+    ASSERT_TRUE(second.plugged()) << second.error();
+    auto rest = [&second](Place p) {
+        second.move(p.x - 32768, p.y - 32768);
+        std::this_thread::sleep_for(kDwell);
+    };
+    rest(kNeutral);
+    run.keys().read(1000, Milliseconds(0));
+    run.buttons().read(1000, Milliseconds(0));
+    rest(kGap);
+    second.move(kGear3.x - 32768, kGear3.y - 32768);
+    ASSERT_TRUE(run.keys().waitFor({KEY_7, 1}, kKey))
+        << "no KEY_7 down in gear 3 of the stick at device id 1; keys read: "
+        << describe(run.keys().skipped()) << run.logs();
+    ASSERT_TRUE(run.buttons().waitFor({BTN_THUMB2, 1}, kKey))
+        << "no button 3 down in gear 3; read: " << describe(run.buttons().skipped());
+    EXPECT_EQ(run.keys().keysDownNow(), std::vector<std::uint16_t>{KEY_7});
+    EXPECT_EQ(run.buttons().keysDownNow(), std::vector<std::uint16_t>{BTN_THUMB2});
+
+    rest(kGap);
+    second.move(kNeutral.x - 32768, kNeutral.y - 32768);
+    EXPECT_TRUE(run.keys().waitFor({KEY_7, 0}, kKey)) << "KEY_7 stayed down in neutral";
+    EXPECT_TRUE(run.buttons().waitFor({BTN_THUMB2, 0}, kKey)) << "button 3 stayed down";
+    EXPECT_TRUE(run.keys().keysDownNow().empty());
+    EXPECT_TRUE(run.buttons().keysDownNow().empty());
 }
 
 } // namespace

@@ -12,11 +12,13 @@ deb=$(ls "$root"/build/vm/package/trelvane_*.deb 2>/dev/null | head -n 1)
 # Each check: its name, then the command (bash) after a bar.
 checks=(
     "vm.uinput|$bin/tests/vm/vm_kernel_tests --gtest_filter='KernelUinput*'"
+    "vm.shifter|$bin/tests/vm/vm_kernel_tests --gtest_filter='KernelShifter*'"
     "vm.stick.udev|$bin/tests/vm/vm_kernel_tests --gtest_filter='*KernelStick*'"
     "vm.stick.no_udev|SDL_JOYSTICK_DISABLE_UDEV=1 $bin/tests/vm/vm_kernel_tests --gtest_filter='*KernelStick*'"
     "vm.package|$here/package_check.sh '$deb'"
     "vm.wake|QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/run/user/0 $bin/tests/vm/vm_wake_tests"
-    "vm.window|XDG_RUNTIME_DIR=/run/user/0 sh $root/tests/linux/with-xvfb.sh 0 - $bin/tests/vm/vm_window_tests"
+    "vm.window|XDG_RUNTIME_DIR=/run/user/0 sh $root/tests/linux/with-xvfb.sh 0 - $bin/tests/vm/vm_window_tests --gtest_filter='-KernelWindowShifter*'"
+    "vm.window.shifter|XDG_RUNTIME_DIR=/run/user/0 sh $root/tests/linux/with-xvfb.sh 0 - $bin/tests/vm/vm_window_tests --gtest_filter='KernelWindowShifter*'"
 )
 
 # Only the checks named on the command line, when some are.
