@@ -37,12 +37,11 @@ inline std::wstring standInFolder() {
     return std::wstring(full, name - full - 1);
 }
 
-// While it lives, the installer's registry value (in one view of the registry) says `folder`;
-// afterwards the key is as it was before, gone if it was not there.
-class InstalledFolder {
+// While it lives, the installer's value in one view of the registry says `folder`, or is not
+// there; afterwards the key is as it was before, gone if it was not there.
+class RegistryFolder {
 public:
-    explicit InstalledFolder(const std::wstring& folder, REGSAM view = KEY_WOW64_64KEY)
-        : m_view(view) {
+    RegistryFolder(REGSAM view, const std::optional<std::wstring>& folder) : m_view(view) {
         DWORD disposition = 0;
         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, VJoyShifterDevice::kUninstallKey, 0, nullptr, 0,
                             KEY_QUERY_VALUE | KEY_SET_VALUE | view, nullptr, &m_key,
@@ -52,28 +51,29 @@ public:
             return;
         }
         m_madeKey = disposition == REG_CREATED_NEW_KEY;
-        wchar_t old[1024];
-        DWORD bytes = sizeof old;
+        std::wstring old(32768, L'\0');
+        DWORD bytes = static_cast<DWORD>(old.size() * sizeof(wchar_t));
         DWORD type = 0;
         if (RegQueryValueExW(m_key, VJoyShifterDevice::kFolderValue, nullptr, &type,
-                             reinterpret_cast<BYTE*>(old), &bytes) == ERROR_SUCCESS) {
-            m_old = std::wstring(old, bytes / sizeof(wchar_t));
+                             reinterpret_cast<BYTE*>(old.data()), &bytes) == ERROR_SUCCESS) {
+            old.resize(bytes / sizeof(wchar_t));
+            m_old = old;
             m_oldType = type;
         }
-        RegSetValueExW(m_key, VJoyShifterDevice::kFolderValue, 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(folder.c_str()),
-                       static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+        if (folder) {
+            set(REG_SZ, *folder + L'\0');
+        } else {
+            RegDeleteValueW(m_key, VJoyShifterDevice::kFolderValue);
+        }
     }
-    InstalledFolder(const InstalledFolder&) = delete;
-    InstalledFolder& operator=(const InstalledFolder&) = delete;
-    ~InstalledFolder() {
+    RegistryFolder(const RegistryFolder&) = delete;
+    RegistryFolder& operator=(const RegistryFolder&) = delete;
+    ~RegistryFolder() {
         if (m_key == nullptr) {
             return;
         }
         if (m_old) {
-            RegSetValueExW(m_key, VJoyShifterDevice::kFolderValue, 0, m_oldType,
-                           reinterpret_cast<const BYTE*>(m_old->data()),
-                           static_cast<DWORD>(m_old->size() * sizeof(wchar_t)));
+            set(m_oldType, *m_old);
         } else {
             RegDeleteValueW(m_key, VJoyShifterDevice::kFolderValue);
         }
@@ -84,11 +84,31 @@ public:
     }
 
 private:
+    void set(DWORD type, const std::wstring& data) {
+        RegSetValueExW(m_key, VJoyShifterDevice::kFolderValue, 0, type,
+                       reinterpret_cast<const BYTE*>(data.data()),
+                       static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+    }
+
     REGSAM m_view;
     HKEY m_key = nullptr;
     bool m_madeKey = false;
     std::optional<std::wstring> m_old;
     DWORD m_oldType = REG_SZ;
+};
+
+// While it lives, vJoy's installer has left `folder` in the registry (in the 64-bit view, or
+// the 32-bit one), and nothing in the other view; none: vJoy is not installed.
+class InstalledFolder {
+public:
+    explicit InstalledFolder(const std::optional<std::wstring>& folder,
+                             REGSAM view = KEY_WOW64_64KEY)
+        : m_64(KEY_WOW64_64KEY, view == KEY_WOW64_64KEY ? folder : std::nullopt),
+          m_32(KEY_WOW64_32KEY, view == KEY_WOW64_32KEY ? folder : std::nullopt) {}
+
+private:
+    RegistryFolder m_64;
+    RegistryFolder m_32;
 };
 
 // One device of the stand-in driver as a test sets it up.

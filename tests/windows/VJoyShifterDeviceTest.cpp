@@ -193,10 +193,7 @@ TEST(VJoyShifterDevice, EachTroubleIsReportedAsItsKindAndNothingIsLeftTaken) {
         driver.setUp(c.devices);
         driver.state().enabled = c.enabled ? 1 : 0;
         driver.state().acquireError = c.acquireError;
-        std::optional<InstalledFolder> installed;
-        if (c.installedFolder) {
-            installed.emplace(*c.installedFolder);
-        }
+        const InstalledFolder installed(c.installedFolder);
         VJoyShifterDevice device;
         EXPECT_FALSE(device.open());
         EXPECT_FALSE(device.isOpen());
