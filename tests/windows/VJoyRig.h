@@ -155,16 +155,13 @@ public:
         }
     }
 
-    std::vector<CallRecord> calls() const {
+    // The calls made so far, in order; of one kind only, or all.
+    std::vector<CallRecord> calls(std::optional<Call> only = std::nullopt) const {
         const LONG count = InterlockedCompareExchange(&m_shared->callCount, 0, 0);
-        return std::vector<CallRecord>(m_shared->calls, m_shared->calls + count);
-    }
-    // The calls of one kind, in order.
-    std::vector<CallRecord> calls(Call call) const {
         std::vector<CallRecord> found;
-        for (const CallRecord& c : calls()) {
-            if (c.call == call) {
-                found.push_back(c);
+        for (LONG i = 0; i < count; ++i) {
+            if (!only || m_shared->calls[i].call == *only) {
+                found.push_back(m_shared->calls[i]);
             }
         }
         return found;
