@@ -72,17 +72,6 @@ public:
     virtual void keyRefused(const KeyboardInput& input) { keyRequested(input); }
 };
 
-// Hears the key output's troubles, so that the window can say them.
-class KeyOutputListener {
-public:
-    virtual ~KeyOutputListener() = default;
-    // A key that the system itself acts on (power, sleep, wake, the Windows keys) was asked
-    // for and left out; told once for each code.
-    virtual void systemKeyLeftOut(const KeyboardInput& input) = 0;
-    // Keys stopped going out (true) or go out again (false); told on each change.
-    virtual void keysBlocked(bool blocked) = 0;
-};
-
 // Why the shifter device cannot be made or set, as data: the window words it.
 struct DeviceTrouble {
     enum class Kind {
@@ -119,6 +108,20 @@ public:
     virtual void flush() {}
     // The last trouble; Kind::None while all is well.
     virtual DeviceTrouble trouble() const { return {}; }
+};
+
+// Hears the key output's troubles, so that the window can say them.
+class KeyOutputListener {
+public:
+    virtual ~KeyOutputListener() = default;
+    // A key that the system itself acts on (power, sleep, wake, the Windows keys) was asked
+    // for and left out; told once for each code.
+    virtual void systemKeyLeftOut(const KeyboardInput& input) = 0;
+    // Keys stopped going out (true) or go out again (false); told on each change.
+    virtual void keysBlocked(bool blocked) = 0;
+    // The shifter device cannot be made or set (Kind::None: it can again); told on each
+    // change.
+    virtual void shifterDeviceTrouble(const DeviceTrouble&) {}
 };
 
 // Blocks the one thread for a number of milliseconds.

@@ -100,45 +100,132 @@ void KeyOutput::flush() {
         m_unflushed = false;
         m_injector.flush();
     }
+    if (m_unflushedButtons) {
+        m_unflushedButtons = false;
+        if (m_device != nullptr) {
+            m_device->flush();
+        }
+    }
 }
 
-void KeyOutput::pressScanKey(std::int32_t scanCode) {
-    // A code that cannot be narrowed to 16 bits would name some other key: skip it.
-    if (!isSendableScanCode(scanCode)) {
+bool KeyOutput::buttonsOut() const {
+    return sendsButtons(m_settings.Output) && m_device != nullptr && m_device->isOpen();
+}
+
+void KeyOutput::pressButton(int button) {
+    if (button <= 0 || button > kShifterButtons || !buttonsOut()) {
         return;
     }
-    KeyboardInput down;
-    down.wScan = static_cast<std::uint16_t>(scanCode);
-    down.dwFlags = keyevent::ScanCode;
-    send(down);
+    const auto b = static_cast<std::size_t>(button);
+    m_failedButtons.reset(b);
+    if (m_heldButtons.test(b)) {
+        return;
+    }
+    if (m_device->setButton(button, true)) {
+        m_heldButtons.set(b);
+        m_unflushedButtons = true;
+    }
+}
+
+void KeyOutput::releaseButton(int button) {
+    if (button <= 0 || button > kShifterButtons) {
+        return;
+    }
+    const auto b = static_cast<std::size_t>(button);
+    if (!m_heldButtons.test(b) || m_device == nullptr) {
+        return;
+    }
+    if (m_device->setButton(button, false)) {
+        m_heldButtons.reset(b);
+        m_failedButtons.reset(b);
+        m_unflushedButtons = true;
+    } else {
+        m_failedButtons.set(b);
+        m_releaseFailed = true;
+    }
+}
+
+void KeyOutput::useShifterDevice(bool wanted) {
+    if (m_device == nullptr) {
+        tellDeviceTrouble(wanted ? DeviceTrouble{DeviceTrouble::Kind::NotSupported, 0, {}}
+                                 : DeviceTrouble{});
+        return;
+    }
+    if (wanted && !m_device->isOpen()) {
+        tellDeviceTrouble(m_device->open() ? DeviceTrouble{} : m_device->trouble());
+    } else if (!wanted) {
+        if (m_device->isOpen()) {
+            for (int b = 1; b <= kShifterButtons; ++b) {
+                releaseButton(b);
+            }
+            flush();
+            m_device->close();
+        }
+        m_heldButtons.reset();
+        m_failedButtons.reset();
+        tellDeviceTrouble({});
+    }
+}
+
+void KeyOutput::tellDeviceTrouble(const DeviceTrouble& trouble) {
+    if (trouble == m_deviceTrouble) {
+        return;
+    }
+    m_deviceTrouble = trouble;
+    if (m_listener != nullptr) {
+        m_listener->shifterDeviceTrouble(trouble);
+    }
+}
+
+void KeyOutput::pressScanKey(std::int32_t scanCode, int button) {
+    // A code that cannot be narrowed to 16 bits would name some other key: skip it.
+    const bool key = sendsKeys(m_settings.Output) && isSendableScanCode(scanCode);
+    const bool pressesButton = button != 0 && buttonsOut();
+    if (!key && !pressesButton) {
+        return;
+    }
+    if (key) {
+        KeyboardInput down;
+        down.wScan = static_cast<std::uint16_t>(scanCode);
+        down.dwFlags = keyevent::ScanCode;
+        send(down);
+    }
+    pressButton(button);
     if (m_settings.PressMode == PressMode::PressThenRelease) {
         // The key-down reaches the game 50 ms before its key-up, not together with it.
         flush();
         m_waiter.wait(kReleaseDelayMs);
-        releaseScanKey(scanCode);
+        releaseScanKey(scanCode, button);
     }
 }
 
-void KeyOutput::releaseScanKey(std::int32_t scanCode) {
-    if (!isSendableScanCode(scanCode)) {
-        return;
+void KeyOutput::releaseScanKey(std::int32_t scanCode, int button) {
+    if (sendsKeys(m_settings.Output) && isSendableScanCode(scanCode)) {
+        send(scanKeyUp(static_cast<std::uint16_t>(scanCode)));
     }
-    send(scanKeyUp(static_cast<std::uint16_t>(scanCode)));
+    releaseButton(button);
 }
 
-void KeyOutput::sendVirtualKeyEvent(std::int16_t virtualKey, std::uint32_t flags) {
-    KeyboardInput input;
-    input.wVk = static_cast<std::uint16_t>(virtualKey);
-    input.dwFlags = flags;
-    send(input);
+void KeyOutput::sendVirtualKeyEvent(std::int16_t virtualKey, std::uint32_t flags, int button) {
+    if (sendsKeys(m_settings.Output)) {
+        KeyboardInput input;
+        input.wVk = static_cast<std::uint16_t>(virtualKey);
+        input.dwFlags = flags;
+        send(input);
+    }
+    if ((flags & keyevent::KeyUp) != 0) {
+        releaseButton(button);
+    } else {
+        pressButton(button);
+    }
 }
 
-void KeyOutput::pressVirtualKey(std::int16_t virtualKey) {
-    sendVirtualKeyEvent(virtualKey, keyevent::ExtendedKey);
+void KeyOutput::pressVirtualKey(std::int16_t virtualKey, int button) {
+    sendVirtualKeyEvent(virtualKey, keyevent::ExtendedKey, button);
     if (m_settings.PressMode == PressMode::PressThenRelease) {
         flush();
         m_waiter.wait(kReleaseDelayMs);
-        sendVirtualKeyEvent(virtualKey, keyevent::KeyUp);
+        sendVirtualKeyEvent(virtualKey, keyevent::KeyUp, button);
     }
 }
 
@@ -146,6 +233,9 @@ void KeyOutput::releaseHeldKeys() {
     ++m_releasesOfAll;
     m_releaseFailed = false;
     forEachHeldKey([this](const KeyboardInput& up) { send(up); });
+    for (int b = 1; b <= kShifterButtons; ++b) {
+        releaseButton(b);
+    }
     flush();
 }
 
@@ -161,6 +251,11 @@ void KeyOutput::retryFailedReleases() {
         }
         if (m_failedVirtual[code]) {
             send(virtualKeyUp(static_cast<std::uint16_t>(code)));
+        }
+    }
+    for (int b = 1; b <= kShifterButtons; ++b) {
+        if (m_failedButtons.test(static_cast<std::size_t>(b))) {
+            releaseButton(b);
         }
     }
     flush();

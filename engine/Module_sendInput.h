@@ -26,14 +26,31 @@ public:
               KeyRequestObserver* observer = nullptr)
         : m_settings(settings), m_injector(injector), m_waiter(waiter), m_observer(observer) {}
 
-    void pressScanKey(std::int32_t scanCode);
-    void releaseScanKey(std::int32_t scanCode);
-    void sendVirtualKeyEvent(std::int16_t virtualKey, std::uint32_t flags);
-    void pressVirtualKey(std::int16_t virtualKey);
+    // `button` is the shifter device's button of the same gear (1 to 8), 0 for none: it goes
+    // down and up with the key while the output choice has buttons. Keys go out only while it
+    // has keys.
+    void pressScanKey(std::int32_t scanCode, int button = 0);
+    void releaseScanKey(std::int32_t scanCode, int button = 0);
+    void sendVirtualKeyEvent(std::int16_t virtualKey, std::uint32_t flags, int button = 0);
+    void pressVirtualKey(std::int16_t virtualKey, int button = 0);
 
-    // Releases every key that is down, each by the code and kind it was pressed with, and
-    // sends the events at once. Safe to call from a crash handler when the injector's
-    // sendInput is.
+    // The shifter device the buttons go to; null: none. Made and taken away by
+    // useShifterDevice().
+    void setShifterDevice(ShifterDevice* device) { m_device = device; }
+    // Makes the device (true) or takes it away (false), its buttons released first; a trouble
+    // goes to the listener.
+    void useShifterDevice(bool wanted);
+    bool anyButtonHeld() const { return m_heldButtons.any(); }
+    // Whether buttons go out now: the choice has them and the device is made.
+    bool buttonsOut() const;
+    bool isButtonHeld(int button) const {
+        return button > 0 && button <= kShifterButtons &&
+               m_heldButtons.test(static_cast<std::size_t>(button));
+    }
+
+    // Releases every key and button that is down, each key by the code and kind it was
+    // pressed with, and sends the events at once. Safe to call from a crash handler when the
+    // injector's sendInput and the device's setButton are.
     void releaseHeldKeys();
     // Counts the calls of releaseHeldKeys(); it only grows. The tick learns from it that the
     // program let go of keys the gear state machine still holds.
@@ -62,6 +79,9 @@ public:
 
 private:
     void send(const KeyboardInput& input);
+    void pressButton(int button);
+    void releaseButton(int button);
+    void tellDeviceTrouble(const DeviceTrouble& trouble);
     static KeyboardInput scanKeyUp(std::uint16_t scanCode);
     static KeyboardInput virtualKeyUp(std::uint16_t virtualKey);
 
@@ -70,6 +90,12 @@ private:
     Waiter& m_waiter;
     KeyRequestObserver* m_observer;
     KeyOutputListener* m_listener = nullptr;
+    ShifterDevice* m_device = nullptr;
+    // Buttons down, and those whose release did not go out, by number (1 to 8).
+    std::bitset<kShifterButtons + 1> m_heldButtons;
+    std::bitset<kShifterButtons + 1> m_failedButtons;
+    bool m_unflushedButtons = false;
+    DeviceTrouble m_deviceTrouble;
     // Keys down, indexed by the 16-bit code as sent.
     std::bitset<65536> m_heldScan;
     std::bitset<65536> m_heldVirtual;

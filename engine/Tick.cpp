@@ -142,14 +142,22 @@ void TickCycle::pressAgainWhatTheStickHolds(unsigned zonesHit) {
 }
 
 bool TickCycle::isGearKeyHeld(int gear) const {
+    // Held on every output the choice has: a key or a button still down needs no press.
+    const ShifterSettings& s = m_shifter.settings();
     const auto i = static_cast<std::size_t>(gear);
-    if (m_shifter.settings().LfsMode) {
-        return m_output.isVirtualKeyHeld(
-            static_cast<std::uint16_t>(m_shifter.keys.VirtualKeyTable[i]));
+    bool keyHeld = true;
+    if (sendsKeys(s.Output)) {
+        if (s.LfsMode) {
+            keyHeld = m_output.isVirtualKeyHeld(
+                static_cast<std::uint16_t>(m_shifter.keys.VirtualKeyTable[i]));
+        } else {
+            const std::int32_t code = m_shifter.keys.ScanKeyTable[i];
+            keyHeld = KeyOutput::isSendableScanCode(code) &&
+                      m_output.isScanKeyHeld(static_cast<std::uint16_t>(code));
+        }
     }
-    const std::int32_t code = m_shifter.keys.ScanKeyTable[i];
-    return KeyOutput::isSendableScanCode(code) &&
-           m_output.isScanKeyHeld(static_cast<std::uint16_t>(code));
+    const bool buttonHeld = !m_output.buttonsOut() || m_output.isButtonHeld(gear);
+    return keyHeld && buttonHeld;
 }
 
 void TickCycle::releaseKeysOfOptionsOff() {
@@ -165,14 +173,14 @@ void TickCycle::releaseKeysOfOptionsOff() {
 }
 
 void TickCycle::pressNeutralKey() {
-    m_output.pressScanKey(kNeutralScanCode);
+    m_output.pressScanKey(kNeutralScanCode, kNeutralButton);
     // Held down only in press-and-hold; a tap has released it already.
     m_neutralHeld = m_shifter.settings().PressMode == PressMode::PressAndHold;
 }
 
 void TickCycle::releaseNeutralKey() {
     m_neutralHeld = false;
-    m_output.releaseScanKey(kNeutralScanCode);
+    m_output.releaseScanKey(kNeutralScanCode, kNeutralButton);
 }
 
 void TickCycle::runGearStateMachine(unsigned zonesHit) {
@@ -232,18 +240,18 @@ void TickCycle::pressGear(int gear) {
     m_heldGear = gear;
     const auto i = static_cast<std::size_t>(gear);
     if (m_shifter.settings().LfsMode) {
-        m_output.pressVirtualKey(m_shifter.keys.VirtualKeyTable[i]);
+        m_output.pressVirtualKey(m_shifter.keys.VirtualKeyTable[i], gear);
     } else {
-        m_output.pressScanKey(m_shifter.keys.ScanKeyTable[i]);
+        m_output.pressScanKey(m_shifter.keys.ScanKeyTable[i], gear);
     }
 }
 
 void TickCycle::releaseGear(int gear) {
     const auto i = static_cast<std::size_t>(gear);
     if (m_shifter.settings().LfsMode) {
-        m_output.sendVirtualKeyEvent(m_shifter.keys.VirtualKeyTable[i], keyevent::KeyUp);
+        m_output.sendVirtualKeyEvent(m_shifter.keys.VirtualKeyTable[i], keyevent::KeyUp, gear);
     } else {
-        m_output.releaseScanKey(m_shifter.keys.ScanKeyTable[i]);
+        m_output.releaseScanKey(m_shifter.keys.ScanKeyTable[i], gear);
     }
 }
 

@@ -12,6 +12,8 @@ namespace trelvane {
 // The neutral key is always scan code 11 (the top-row 0 key), whatever the key
 // tables and the LFS mode say.
 constexpr std::int32_t kNeutralScanCode = 11;
+// The shifter device's buttons: gear g is button g (reverse 7), the neutral key button 8.
+constexpr int kNeutralButton = 8;
 
 // One cycle of the program, run by the window's 1 ms timer: read the stick, place
 // the marker, rewrite the position readout, then either run the gear state machine

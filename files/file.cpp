@@ -169,6 +169,13 @@ std::optional<std::pair<ProfileOption, bool>> applyProfileLineStating(SettingsCo
         *field = value;
         return std::nullopt;
     }
+    if (key == "OUTPT") {
+        // Keys, the shifter device's buttons, or both; another value changes nothing.
+        if (value >= 0 && value <= 2) {
+            shifter.setOutput(static_cast<OutputKind>(value));
+        }
+        return std::nullopt;
+    }
     const std::optional<bool> on = onOff(value);
     const std::optional<ProfileOption> option = profileOption(key);
     if (!on || !option) {

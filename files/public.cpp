@@ -79,6 +79,13 @@ std::string profileText(const Shifter& shifter) {
                    "0=Ignore That"),
         optionLine("RGEAR=", s.ReverseGear ? 1 : 0, "//1=Reverse Gear Active,", "\t\t",
                    "0=No Reverse Gear"),
+    });
+    // Written only when not keys: a profile of keys stays what it always was.
+    if (s.Output != OutputKind::Keys) {
+        out += joinLines({optionLine("OUTPT=", static_cast<int>(s.Output), "//0=Keys,", "\t\t",
+                                     "1=Shifter Buttons,2=Keys And Shifter Buttons")});
+    }
+    out += joinLines({
         "",
         "//0\t= N gear",
         "//1-6\t= 1st-6th gear",

@@ -42,7 +42,7 @@ public:
             files.files["/app/key.cfg"] = "//keys\r\n";
         }
         form = std::make_unique<Form2>(
-            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app", &keys});
+            Form2Services{stick, keys, keys, dialogs, files, desktop, "/app", &keys, &device});
         form->setFocusNextHandler([this] { keys.focusNext(); });
         form->load();
     }
@@ -68,6 +68,7 @@ public:
 
     ScriptedStickReader stick;
     RecordingKeyInjector keys;
+    RecordingShifterDevice device;
     ScriptedDialogs dialogs;
     MemoryFileAccess files;
     RecordingDesktop desktop;

@@ -273,6 +273,135 @@ TEST_F(Form2ShellTest, AReleaseOfTheProgramLeavesTheStateMachineWhereItWas) {
     }
 }
 
+// The buttons of the shifter device follow the same presses and releases as the keys: gear
+// g is button g, reverse 7, the neutral key 8; a tap is a tap of the button too.
+TEST_F(Form2ShellTest, TheShifterButtonsFollowTheGearsOnTheOutputChosen) {
+    using Strings = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        CommandId output;
+        std::vector<ControlId> options;
+        Events keysSent;
+        Strings buttons;
+    };
+    const Row rows[] = {
+        {"buttons: no key, button 3 in gear, up in neutral",
+         CommandId::MenuOutputButtons,
+         {},
+         {},
+         {"3 down", "3 up"}},
+        {"both: key and button together",
+         CommandId::MenuOutputBoth,
+         {},
+         {E::scanDown(8), E::scanUp(8)},
+         Strings{"3 down", "3 up"}},
+        {"buttons, neutral key on: button 8 exactly while in neutral",
+         CommandId::MenuOutputButtons,
+         {ControlId::Check4},
+         {},
+         {"8 down", "8 up", "3 down", "8 down", "3 up"}},
+        {"buttons, press then release: button 3 tapped",
+         CommandId::MenuOutputButtons,
+         {ControlId::Option2},
+         {},
+         {"3 down", "3 up"}},
+        {"buttons, LFS: LFS has no bearing on buttons",
+         CommandId::MenuOutputButtons,
+         {ControlId::Check2},
+         {},
+         {"3 down", "3 up"}},
+        {"keys: no button, no device",
+         CommandId::MenuOutputKeys,
+         {},
+         {E::scanDown(8), E::scanUp(8)},
+         Strings{}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        form->menu(row.output);
+        for (const ControlId id : row.options) {
+            form->click(id);
+        }
+        keys.takeSent();
+        device.take();
+        tick(kMid, 20000);
+        tick(kMid, kMid);
+        tick(kMid, 20000);
+        tick(30000, 2000);
+        tick(kMid, 20000);
+        tick(kMid, kMid);
+        Events sent;
+        for (const KeyboardInput& input : keys.takeSent()) {
+            sent.push_back(E::keyInput(input.wVk, input.wScan, input.dwFlags));
+        }
+        if (row.output == CommandId::MenuOutputKeys) {
+            EXPECT_EQ(sent, row.keysSent);
+        } else {
+            EXPECT_EQ(sent.empty(), row.keysSent.empty());
+        }
+        EXPECT_EQ(device.take(), row.buttons);
+        EXPECT_EQ(device.isOpen(), row.output != CommandId::MenuOutputKeys);
+        form->close();
+        EXPECT_FALSE(form->keyOutput().anyButtonHeld());
+        EXPECT_FALSE(form->keyOutput().anyKeyHeld());
+    }
+}
+
+// Every path that releases keys releases buttons: a box, a change of the output (the gear the
+// stick still holds goes down on the new output), a stick that cannot be read, close.
+TEST_F(Form2ShellTest, EveryReleaseOfKeysReleasesTheButtons) {
+    using Strings = std::vector<std::string>;
+    start();
+    form->menu(CommandId::MenuOutputButtons);
+    engageGear3();
+    EXPECT_EQ(device.take(), Strings{"3 down"});
+    form->menu(CommandId::MenuAbout);
+    EXPECT_EQ(device.take(), Strings{"3 up"});
+    tick(30000, 2000);
+    EXPECT_EQ(device.take(), Strings{"3 down"});
+
+    form->menu(CommandId::MenuOutputKeys); // the device goes, gear 3 goes down as a key
+    EXPECT_EQ(device.take(), Strings{"3 up"});
+    EXPECT_FALSE(device.isOpen());
+    keys.takeSent();
+    tick(30000, 2000);
+    EXPECT_EQ(keys.takeSent(), std::vector<KeyboardInput>{E::scanDown(8).input});
+
+    form->menu(CommandId::MenuOutputBoth);
+    EXPECT_EQ(keys.takeSent(), std::vector<KeyboardInput>{E::scanUp(8).input});
+    tick(30000, 2000);
+    EXPECT_EQ(device.take(), Strings{"3 down"});
+    EXPECT_EQ(keys.takeSent(), std::vector<KeyboardInput>{E::scanDown(8).input});
+
+    stick.pushFailure();
+    form->timerTick();
+    EXPECT_EQ(device.take(), Strings{"3 up"});
+    tick(kMid, kMid);
+    tick(kMid, 20000);
+    tick(30000, 2000);
+    EXPECT_EQ(device.take(), Strings{"3 down"});
+    form->close();
+    EXPECT_EQ(device.take(), Strings{"3 up"});
+}
+
+// A device that cannot be made is said in the status line; with both, keys still go out.
+TEST_F(Form2ShellTest, AShifterDeviceThatCannotBeMadeIsSaidAndKeysStillGoOut) {
+    device.refuse = {DeviceTrouble::Kind::NoAccess, 13, "/dev/uinput"};
+    start();
+    form->menu(CommandId::MenuOutputBoth);
+    ASSERT_EQ(form->statusLines().size(), 1u);
+    EXPECT_EQ(form->statusLines()[0].text.rfind("Shifter: cannot be made", 0), 0u);
+    EXPECT_NE(form->statusLines()[0].details.find("/dev/uinput"), std::string::npos);
+    EXPECT_NE(form->statusLines()[0].details.find("udev rule"), std::string::npos);
+    keys.takeSent();
+    engageGear3();
+    EXPECT_EQ(keys.takeSent(), std::vector<KeyboardInput>{E::scanDown(8).input});
+    EXPECT_TRUE(device.take().empty());
+    form->menu(CommandId::MenuOutputKeys);
+    EXPECT_TRUE(form->statusLines().empty()) << "keys alone need no device";
+}
+
 TEST_F(Form2ShellTest, TheWindowSaysWhenTheStickCannotBeRead) {
     start();
     engageGear3();

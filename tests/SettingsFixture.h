@@ -32,6 +32,7 @@ struct Observed {
     bool neutralKey = false;
     bool neutralKeyEnabled = false;
     bool reverseGear = false;
+    OutputKind output = OutputKind::Keys;
     ZoneTable zones{};
     KeyTables keys;
     std::vector<std::string> messages; // the engine's and the dialogs'
@@ -47,6 +48,7 @@ struct Observed {
         o.neutralKey = s.NeutralKey;
         o.neutralKeyEnabled = s.NeutralKeyEnabled;
         o.reverseGear = s.ReverseGear;
+        o.output = s.Output;
         o.zones = f.shifter.zones;
         o.keys = f.shifter.keys;
         o.messages = f.host.messages;
@@ -66,6 +68,7 @@ inline void expectSame(const Observed& got, const Observed& want) {
     EXPECT_EQ(got.neutralKey, want.neutralKey);
     EXPECT_EQ(got.neutralKeyEnabled, want.neutralKeyEnabled);
     EXPECT_EQ(got.reverseGear, want.reverseGear);
+    EXPECT_EQ(got.output, want.output);
     for (std::size_t i = 0; i < got.zones.size(); ++i) {
         EXPECT_EQ(got.zones[i], want.zones[i]) << "zone " << i;
     }

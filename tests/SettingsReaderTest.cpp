@@ -139,6 +139,11 @@ TEST(ApplyProfileLine, TableOfLinesAndTheirEffects) {
              o.zones[7] = Zone{55535, 50535, 60535, 55535};
          }},
         {{"RGEAR=2"}, nothing()},
+        {{"OUTPT=1"}, [](Observed& o) { o.output = OutputKind::Buttons; }},
+        {{"OUTPT=2  //keys and buttons"}, [](Observed& o) { o.output = OutputKind::Both; }},
+        {{"OUTPT=1", "OUTPT=0"}, nothing()},
+        {{"OUTPT=3"}, nothing()},
+        {{"OUTPT=-1"}, nothing()},
         {{"X7MIN=100", "RGEAR=1"},
          [](Observed& o) {
              o.reverseGear = true;

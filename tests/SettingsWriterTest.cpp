@@ -78,7 +78,9 @@ TEST(SaveProfile, ReadingTheSavedFileBackRestoresTheState) {
                 s.zones[static_cast<std::size_t>(i)] = Zone{base + 1, base + 2, base + 3, base + 4};
             }
             s.zones[5] = Zone{2147483647, -2147483647 - 1, 7, -7};
+            s.setOutput(OutputKind::Both);
         },
+        [](Shifter& s) { s.setOutput(OutputKind::Buttons); },
     };
     for (std::size_t n = 0; n < states.size(); ++n) {
         SCOPED_TRACE(n);
@@ -103,6 +105,26 @@ TEST(SaveProfile, ReadingTheSavedFileBackRestoresTheState) {
         EXPECT_EQ(got.PressMode, want.PressMode);
         EXPECT_EQ(got.NeutralKey, want.NeutralKey);
         EXPECT_EQ(got.NeutralKeyEnabled, want.NeutralKeyEnabled);
+        EXPECT_EQ(got.Output, want.Output);
+    }
+}
+
+// The output choice is one more option line after RGEAR, written only when it is not keys: a
+// profile of keys stays byte for byte what it was.
+TEST(ProfileText, TheOutputLineFollowsReverseOnlyWhenNotKeys) {
+    SettingsFixture f;
+    const std::string keys = profileText(f.shifter);
+    EXPECT_EQ(keys, expectedFile("profile_default.cfg"));
+    EXPECT_EQ(keys.find("OUTPT"), std::string::npos);
+    const std::string rgear = "RGEAR=0\t\t//1=ReverseGearActive,\t\t0=NoReverseGear\r\n";
+    for (const auto& [output, value] :
+         {std::pair{OutputKind::Buttons, "1"}, std::pair{OutputKind::Both, "2"}}) {
+        f.shifter.setOutput(output);
+        std::string expected = keys;
+        expected.insert(expected.find(rgear) + rgear.size(),
+                        std::string("OUTPT=") + value +
+                            "\t\t//0=Keys,\t\t1=ShifterButtons,2=KeysAndShifterButtons\r\n");
+        EXPECT_EQ(profileText(f.shifter), expected);
     }
 }
 

@@ -176,6 +176,15 @@ void Form2::menu(CommandId id) {
     case C::MenuAboutCN:
         message(kAboutTextChinese);
         break;
+    case C::MenuOutputKeys:
+        m_shifter.setOutput(OutputKind::Keys);
+        break;
+    case C::MenuOutputButtons:
+        m_shifter.setOutput(OutputKind::Buttons);
+        break;
+    case C::MenuOutputBoth:
+        m_shifter.setOutput(OutputKind::Both);
+        break;
     }
     settleKeyOutput();
 }

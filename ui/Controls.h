@@ -139,6 +139,8 @@ struct MenuItem {
     std::string caption; // as stored: "&&" shows as one ampersand
     std::vector<MenuItem> children;
     std::optional<CommandId> command;
+    // Shows a check mark when Form2::menuChecked() says so.
+    bool checkable = false;
     bool isSeparator() const { return caption == "-"; }
 };
 

@@ -68,6 +68,7 @@ Form2::Form2(const Form2Services& services)
                                                               services.appFolder} {
     m_outputChoice = outputChoice();
     m_output.setListener(this);
+    m_output.setShifterDevice(services.shifterDevice);
 }
 
 Form2::~Form2() {
@@ -98,7 +99,7 @@ void Form2::showMessage(const std::string& text) {
 
 Form2::OutputChoice Form2::outputChoice() const {
     const ShifterSettings& s = m_shifter.settings();
-    return {s.LfsMode, s.PressMode, m_shifter.keys};
+    return {s.LfsMode, s.PressMode, m_shifter.keys, s.Output};
 }
 
 void Form2::settleKeyOutput() {
@@ -107,12 +108,42 @@ void Form2::settleKeyOutput() {
     const OutputChoice& was = m_outputChoice;
     if (now.lfsMode == was.lfsMode && now.pressMode == was.pressMode &&
         now.keys.ScanKeyTable == was.keys.ScanKeyTable &&
-        now.keys.VirtualKeyTable == was.keys.VirtualKeyTable) {
+        now.keys.VirtualKeyTable == was.keys.VirtualKeyTable && now.output == was.output) {
         return;
     }
+    const bool deviceChanged = sendsButtons(now.output) != sendsButtons(was.output);
     m_outputChoice = now;
     // The next neutral would release the new codes, not the ones pressed: release those now.
+    // The gear the stick still holds goes down again at the next tick, on the new output.
     m_output.releaseHeldKeys();
+    if (deviceChanged) {
+        m_output.useShifterDevice(sendsButtons(now.output));
+    }
+}
+
+bool Form2::menuChecked(CommandId id) const {
+    const OutputKind output = m_shifter.settings().Output;
+    switch (id) {
+    case CommandId::MenuOutputKeys:
+        return output == OutputKind::Keys;
+    case CommandId::MenuOutputButtons:
+        return output == OutputKind::Buttons;
+    case CommandId::MenuOutputBoth:
+        return output == OutputKind::Both;
+    default:
+        return false;
+    }
+}
+
+void Form2::shifterDeviceTrouble(const DeviceTrouble& trouble) {
+    const StatusLine now =
+        trouble.kind == DeviceTrouble::Kind::None
+            ? StatusLine{}
+            : StatusLine{shifterDeviceTroubleLine(trouble), shifterDeviceTroubleText(trouble)};
+    if (!(now == m_deviceNotice)) {
+        m_deviceNotice = now;
+        touch(ViewArea::Notices);
+    }
 }
 
 void Form2::beforeModal() {
@@ -180,7 +211,7 @@ StatusLine Form2::stickStatusLine() const {
 std::vector<StatusLine> Form2::statusLines() const {
     std::vector<StatusLine> out;
     for (StatusLine line :
-         {stickStatusLine(), m_backendNotice, m_troubleNotice, m_systemKeyNotice}) {
+         {stickStatusLine(), m_backendNotice, m_troubleNotice, m_deviceNotice, m_systemKeyNotice}) {
         if (!line.text.empty()) {
             out.push_back(std::move(line));
         }
@@ -284,6 +315,7 @@ void Form2::close() {
     }
     m_closed = true;
     m_output.releaseHeldKeys();
+    m_output.useShifterDevice(false);
 }
 
 void Form2::setText1(const std::string& text) {
@@ -515,6 +547,9 @@ const std::vector<MenuItem>& Form2::menuBar() {
     const auto leaf = [](CommandId id, const char* caption) {
         return MenuItem{std::string(nameOf(id)), caption, {}, id};
     };
+    const auto choice = [](CommandId id, const char* caption) {
+        return MenuItem{std::string(nameOf(id)), caption, {}, id, true};
+    };
     const auto separator = [](const char* name) { return MenuItem{name, "-", {}, std::nullopt}; };
     const auto menu = [](const char* name, const char* caption, std::vector<MenuItem> items) {
         return MenuItem{name, caption, std::move(items), std::nullopt};
@@ -537,6 +572,10 @@ const std::vector<MenuItem>& Form2::menuBar() {
         menu("MenuUt", "Utlities/工具",
              {leaf(C::MenuNotepad, "Notepad/记事本"), leaf(C::MenuAppFolder, "AppFolder/程序目录"),
               leaf(C::MenuVClist, "Virtual Code List"), leaf(C::MenuSClist, "Scan Code List")}),
+        menu("MenuOutput", "Output/输出",
+             {choice(C::MenuOutputKeys, "Keys/按键"),
+              choice(C::MenuOutputButtons, "Shifter buttons/换挡器按钮"),
+              choice(C::MenuOutputBoth, "Keys and shifter buttons/按键和换挡器按钮")}),
         menu("MenuHelp", "Help/帮助",
              {leaf(C::Menu111, "111"), leaf(C::Menu222, "222"), leaf(C::MenuMore, "....(more)"),
               separator("MenuDash2"), leaf(C::MenuAbout, "About"), leaf(C::MenuAboutCN, "关于")}),

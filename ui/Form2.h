@@ -69,6 +69,8 @@ public:
     void setText1(const std::string& text);
     // A menu command.
     void menu(CommandId id);
+    // Whether a menu command shows a check mark (the output choice in force).
+    bool menuChecked(CommandId id) const;
     // Closing the window: releases the keys the shifter still holds down. Final: later
     // ticks, clicks, typing and commands do nothing.
     void close();
@@ -88,8 +90,9 @@ public:
     // write): the latest is shown.
     void reportKeyOutputTrouble(const std::string& line, const std::string& details);
     // The status lines the window shows beside its design, in order: the stick the device id
-    // reads (or that it cannot be read), the key output's trouble, a system key left out, keys
-    // that cannot be sent. Each fits the design width, "English / Chinese" on one line.
+    // reads (or that it cannot be read), the key output's trouble, the shifter device's
+    // trouble, a system key left out, keys that cannot be sent. Each fits the design width,
+    // "English / Chinese" on one line.
     std::vector<StatusLine> statusLines() const;
     // The user asked what a status line means: its whole text, in a box.
     void showStatusDetails(std::size_t index);
@@ -162,12 +165,14 @@ private:
     // KeyOutputListener
     void systemKeyLeftOut(const KeyboardInput& input) override;
     void keysBlocked(bool blocked) override;
+    void shifterDeviceTrouble(const DeviceTrouble& trouble) override;
 
     // What decides which key a gear sends; a change releases every key held.
     struct OutputChoice {
         bool lfsMode = false;
         PressMode pressMode = PressMode::PressAndHold;
         KeyTables keys;
+        OutputKind output = OutputKind::Keys;
     };
     OutputChoice outputChoice() const;
     // Releases the keys held when the keys they were pressed with no longer apply. Run
@@ -225,6 +230,7 @@ private:
 
     StatusLine m_backendNotice;
     StatusLine m_troubleNotice;
+    StatusLine m_deviceNotice;
     StatusLine m_systemKeyNotice;
     std::vector<StickInfo> m_sticks;
     std::uint64_t m_stickChangesSeen = 0;

@@ -73,8 +73,11 @@ enum class CommandId : std::uint8_t {
     MenuMore,
     MenuAbout,
     MenuAboutCN,
+    MenuOutputKeys,
+    MenuOutputButtons,
+    MenuOutputBoth,
 };
-constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::MenuAboutCN) + 1;
+constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::MenuOutputBoth) + 1;
 
 constexpr std::size_t indexOf(ControlId id) {
     return static_cast<std::size_t>(id);

@@ -3,6 +3,7 @@
 #include "ui/KeyOutputTexts.h"
 
 #include <cstdio>
+#include <system_error>
 
 namespace trelvane {
 
@@ -241,6 +242,78 @@ std::string keysBlockedText() {
            "系统拒绝了 Trelvane 的按键事件。前台程序以管理员身份运行时（请也以管理员身份启动 "
            "Trelvane），或显示安全桌面（登录、权限提示）时会出现这种情况。未能松开的档位键会在"
            "每个周期重试。";
+}
+
+namespace {
+
+std::string systemErrorText(int code) {
+    return code == 0 ? std::string() : std::system_category().message(code);
+}
+
+} // namespace
+
+std::string shifterDeviceTroubleLine(const DeviceTrouble& trouble) {
+    using Kind = DeviceTrouble::Kind;
+    switch (trouble.kind) {
+    case Kind::NotInstalled:
+        return "Shifter: vJoy missing — details / 换挡器：缺少 vJoy — 详情";
+    case Kind::NoDevice:
+        return "Shifter: no free vJoy device — details / 换挡器：无可用 vJoy 设备 — 详情";
+    case Kind::NotSupported:
+        return "Shifter: not on this system — details / 换挡器：本系统不支持 — 详情";
+    default:
+        return "Shifter: cannot be made — details / 换挡器：无法创建 — 详情";
+    }
+}
+
+std::string shifterDeviceTroubleText(const DeviceTrouble& trouble) {
+    using Kind = DeviceTrouble::Kind;
+    const std::string error = systemErrorText(trouble.systemError);
+    const std::string because = error.empty() ? "" : " (" + error + ")";
+    const std::string becauseChinese = error.empty() ? "" : "（" + error + "）";
+    const char* const keys = " Keys still go out when the output is keys and shifter buttons.";
+    const char* const keysChinese = "输出选择“按键和换挡器按钮”时，按键照常发送。";
+    switch (trouble.kind) {
+    case Kind::NoAccess:
+        return "The shifter device \"Trelvane shifter\" cannot be made: no permission to open " +
+               trouble.detail + because +
+               ". To fix it: install the trelvane package, whose udev rule lets the user at the "
+               "computer use /dev/uinput, or join the group that owns /dev/uinput; then log out "
+               "and in again." +
+               keys + "\n无法创建换挡器设备“Trelvane shifter”：没有打开" + trouble.detail +
+               "的权限" + becauseChinese +
+               "。解决方法：安装trelvane软件包（其udev规则允许坐在电脑前的用户使用/dev/uinput），"
+               "或加入拥有/dev/uinput的用户组；然后注销并重新登录。" +
+               keysChinese;
+    case Kind::NotInstalled:
+        return "The shifter buttons go to a vJoy device, and vJoy is not installed or not "
+               "enabled" +
+               (trouble.detail.empty() ? std::string() : " (" + trouble.detail + ")") +
+               ". To fix it: install vJoy, enable it, and give device 1 at least 8 buttons in "
+               "Configure vJoy; then choose the output again." +
+               keys + "\n换挡器按钮经由 vJoy 设备发送，但 vJoy 未安装或未启用" +
+               (trouble.detail.empty() ? std::string() : "（" + trouble.detail + "）") +
+               "。解决方法：安装并启用 vJoy，在 Configure vJoy 中为设备 1 设置至少 8 个按钮，"
+               "然后重新选择输出。" +
+               keysChinese;
+    case Kind::NoDevice:
+        return "vJoy has no device with at least 8 buttons that another program does not use. "
+               "To fix it: in Configure vJoy give a device at least 8 buttons, close the program "
+               "that uses it, then choose the output again." +
+               std::string(keys) +
+               "\nvJoy 没有至少 8 个按钮且未被其他程序占用的设备。解决方法：在 Configure vJoy "
+               "中为一个设备设置至少 8 个按钮，关闭占用它的程序，然后重新选择输出。" +
+               keysChinese;
+    case Kind::NotSupported:
+        return std::string("This system offers no way to make a shifter device.") + keys +
+               "\n本系统无法创建换挡器设备。" + keysChinese;
+    default:
+        return "The shifter device \"Trelvane shifter\" cannot be made" +
+               (trouble.detail.empty() ? std::string() : ": " + trouble.detail) + because + "." +
+               keys + "\n无法创建换挡器设备“Trelvane shifter”" +
+               (trouble.detail.empty() ? std::string() : "：" + trouble.detail) + becauseChinese +
+               "。" + keysChinese;
+    }
 }
 
 } // namespace trelvane

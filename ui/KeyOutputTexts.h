@@ -49,6 +49,10 @@ std::string stickListText(std::int16_t deviceId, const std::vector<StickInfo>& s
 // A gear asked for a key that the system acts on; it was not sent.
 std::string systemKeyLeftOutLine(const KeyboardInput& input);
 std::string systemKeyLeftOutText(const KeyboardInput& input);
+// The shifter device cannot be made: what is missing, and what to do. Keys go out as before
+// when the output choice has them.
+std::string shifterDeviceTroubleLine(const DeviceTrouble& trouble);
+std::string shifterDeviceTroubleText(const DeviceTrouble& trouble);
 // Key events do not go out (on Windows: a program run as administrator is in front, or the
 // secure desktop is shown).
 std::string keysBlockedLine();

@@ -24,9 +24,10 @@ constexpr std::array<std::string_view, kControlCount> kControlNames = {
 };
 
 constexpr std::array<std::string_view, kCommandCount> kCommandNames = {
-    "MenuOpen",   "MenuSave",    "MenuOpenKey", "MenuReload",    "MenuReset",   "MenuCrtDefault",
-    "MenuCrtKey", "MenuCrtHelp", "MenuNotepad", "MenuAppFolder", "MenuVClist",  "MenuSClist",
-    "Menu111",    "Menu222",     "MenuMore",    "MenuAbout",     "MenuAboutCN",
+    "MenuOpen",       "MenuSave",    "MenuOpenKey",    "MenuReload",        "MenuReset",
+    "MenuCrtDefault", "MenuCrtKey",  "MenuCrtHelp",    "MenuNotepad",       "MenuAppFolder",
+    "MenuVClist",     "MenuSClist",  "Menu111",        "Menu222",           "MenuMore",
+    "MenuAbout",      "MenuAboutCN", "MenuOutputKeys", "MenuOutputButtons", "MenuOutputBoth",
 };
 
 using K = ControlKind;

@@ -84,6 +84,10 @@ std::string keyRefusedLine(const KeyboardInput& input) {
     return keyLine("key-refused", input);
 }
 
+std::string buttonLine(int button, bool down) {
+    return "button " + std::to_string(button) + (down ? " down" : " up");
+}
+
 std::string statusLine(const std::vector<StatusLine>& lines) {
     std::string text;
     for (const StatusLine& line : lines) {
@@ -122,7 +126,10 @@ void printState(OutputLines& out, const Form2& form) {
          << (s.PressMode == PressMode::PressAndHold ? "PressAndHold" : "PressThenRelease")
          << " AutoCentre=" << s.AutoCentre << " LfsMode=" << s.LfsMode
          << " NeutralKey=" << s.NeutralKey << " NeutralKeyEnabled=" << s.NeutralKeyEnabled
-         << " ReverseGear=" << s.ReverseGear;
+         << " ReverseGear=" << s.ReverseGear << " Output="
+         << (s.Output == OutputKind::Keys      ? "Keys"
+             : s.Output == OutputKind::Buttons ? "Buttons"
+                                               : "Both");
     flush();
     line << "latch InsideZone=" << sh.latch.InsideZone << " FromNeutral=" << sh.latch.FromNeutral;
     flush();

@@ -38,6 +38,8 @@ std::string escapeText(const std::string& text);
 std::string keyInputLine(const KeyboardInput& input);
 // A key-down the key output refuses to send (a key the system acts on).
 std::string keyRefusedLine(const KeyboardInput& input);
+// A button of the shifter device went down or up.
+std::string buttonLine(int button, bool down);
 // The status lines of the window, shown when they change: one line, the texts joined by
 // LF (escaped), `status text=` when none is left.
 std::string statusLine(const std::vector<StatusLine>& lines);
@@ -59,6 +61,27 @@ public:
 
 private:
     OutputLines& m_out;
+};
+
+// The shifter device, made whenever asked: prints each change of a button, `button 3 down`.
+class PrintingShifterDevice final : public ShifterDevice {
+public:
+    explicit PrintingShifterDevice(OutputLines& out) : m_out(out) {}
+    bool isAvailable() const override { return true; }
+    bool open() override {
+        m_open = true;
+        return true;
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    bool setButton(int button, bool down) override {
+        m_out.line(buttonLine(button, down));
+        return true;
+    }
+
+private:
+    OutputLines& m_out;
+    bool m_open = false;
 };
 
 // Reports what would be opened on a desktop.

@@ -68,9 +68,9 @@ bool opensFileDialog(std::string_view menu) {
 class Runner {
 public:
     Runner(const std::string& folder, FileAccess& files, OutputLines& out)
-        : m_out(out), m_injector(out), m_desktop(out),
+        : m_out(out), m_injector(out), m_device(out), m_desktop(out),
           m_form(Form2Services{m_stick, m_injector, m_injector, m_dialogs, files, m_desktop, folder,
-                               &m_injector}) {
+                               &m_injector, &m_device}) {
         m_dialogs.onRecord = [this](const DialogRecord& r) {
             printStatusIfChanged();
             m_out.line(dialogLine(r));
@@ -217,6 +217,7 @@ private:
     OutputLines& m_out;
     ScriptedStickReader m_stick;
     PrintingInjector m_injector;
+    PrintingShifterDevice m_device;
     ScriptedDialogs m_dialogs;
     PrintingDesktop m_desktop;
     Form2 m_form;

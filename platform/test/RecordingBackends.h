@@ -84,6 +84,48 @@ public:
     bool failSends = false;
 };
 
+// A shifter device that records each change of a button, in order, as "3 down" or "3 up".
+// It cannot be made while `refuse` holds a trouble.
+class RecordingShifterDevice final : public ShifterDevice {
+public:
+    bool isAvailable() const override { return true; }
+    bool open() override {
+        if (refuse.kind != DeviceTrouble::Kind::None) {
+            return false;
+        }
+        m_open = true;
+        ++opened;
+        return true;
+    }
+    void close() override {
+        m_open = false;
+        ++closed;
+    }
+    bool isOpen() const override { return m_open; }
+    bool setButton(int button, bool down) override {
+        if (failSets) {
+            return false;
+        }
+        changes.push_back(std::to_string(button) + (down ? " down" : " up"));
+        return true;
+    }
+    DeviceTrouble trouble() const override { return refuse; }
+    std::vector<std::string> take() {
+        std::vector<std::string> out;
+        out.swap(changes);
+        return out;
+    }
+
+    std::vector<std::string> changes;
+    DeviceTrouble refuse;
+    bool failSets = false;
+    int opened = 0;
+    int closed = 0;
+
+private:
+    bool m_open = false;
+};
+
 // Gives the samples it was scripted with, one per read; an empty entry is a read
 // that fails. When the script runs out, every read fails.
 class ScriptedStickReader final : public StickReader {

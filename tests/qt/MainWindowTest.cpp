@@ -602,9 +602,28 @@ void MainWindowTest::menuBarCaptionsAndOrder() {
         QString::fromUtf8("Generate File/生成文件[default.cfg,key.cfg,help.html]"),
         QString::fromUtf8("Utlities/工具[Notepad/记事本,AppFolder/程序目录,Virtual Code List,"
                           "Scan Code List]"),
+        QString::fromUtf8("Output/输出[Keys/按键,Shifter buttons/换挡器按钮,"
+                          "Keys and shifter buttons/按键和换挡器按钮]"),
         QString::fromUtf8("Help/帮助[111,222,....(more),-,About,关于]"),
     };
     QCOMPARE(top, expected);
+    // The output choice in force carries the check mark, also after the choice in force is
+    // chosen again (Qt would turn its mark off).
+    const auto checks = [&] {
+        QString marks;
+        for (CommandId id :
+             {CommandId::MenuOutputKeys, CommandId::MenuOutputButtons, CommandId::MenuOutputBoth}) {
+            marks += rig.window->actionOf(id)->isChecked() ? u'x' : u'-';
+        }
+        return marks;
+    };
+    QCOMPARE(checks(), QStringLiteral("x--"));
+    rig.window->actionOf(CommandId::MenuOutputBoth)->trigger();
+    QCOMPARE(checks(), QStringLiteral("--x"));
+    rig.window->actionOf(CommandId::MenuOutputBoth)->trigger();
+    QCOMPARE(checks(), QStringLiteral("--x"));
+    rig.window->actionOf(CommandId::MenuOutputKeys)->trigger();
+    QCOMPARE(checks(), QStringLiteral("x--"));
     // "&&" is one ampersand on screen, and no caption has an access key.
     QCOMPARE(rig.window->menuBar()->actions().front()->iconText(),
              QString::fromUtf8("File&Option/文件与设置"));

@@ -814,11 +814,12 @@ TEST_F(Win32Window, MenuBarIsTheModels) {
         GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
         return std::wstring(text);
     };
-    ASSERT_EQ(GetMenuItemCount(bar), 4);
+    ASSERT_EQ(GetMenuItemCount(bar), 5);
     EXPECT_EQ(captionOf(bar, 0), L"File&&Option/文件与设置"); // shown as one "&"
     EXPECT_EQ(captionOf(bar, 1), L"Generate File/生成文件");
     EXPECT_EQ(captionOf(bar, 2), L"Utlities/工具");
-    EXPECT_EQ(captionOf(bar, 3), L"Help/帮助");
+    EXPECT_EQ(captionOf(bar, 3), L"Output/输出");
+    EXPECT_EQ(captionOf(bar, 4), L"Help/帮助");
     HMENU file = GetSubMenu(bar, 0);
     ASSERT_EQ(GetMenuItemCount(file), 4);
     EXPECT_EQ(captionOf(file, 0), L"Profile/配置文件");
@@ -831,7 +832,23 @@ TEST_F(Win32Window, MenuBarIsTheModels) {
     EXPECT_EQ(captionOf(key, 2), L"Reload/重载 key.cfg");
     EXPECT_EQ(GetMenuItemID(key, 2),
               static_cast<UINT>(MainWindow::commandIdOf(CommandId::MenuReload)));
-    HMENU help = GetSubMenu(bar, 3);
+    HMENU output = GetSubMenu(bar, 3);
+    ASSERT_EQ(GetMenuItemCount(output), 3);
+    const auto checks = [&] {
+        std::string marks;
+        for (int i = 0; i < 3; ++i) {
+            marks += (GetMenuState(output, i, MF_BYPOSITION) & MF_CHECKED) != 0 ? 'x' : '-';
+        }
+        return marks;
+    };
+    EXPECT_EQ(checks(), "x--");
+    rig.menu(CommandId::MenuOutputBoth);
+    rig.window->syncView();
+    EXPECT_EQ(checks(), "--x");
+    rig.menu(CommandId::MenuOutputKeys);
+    rig.window->syncView();
+    EXPECT_EQ(checks(), "x--");
+    HMENU help = GetSubMenu(bar, 4);
     ASSERT_EQ(GetMenuItemCount(help), 6);
     EXPECT_EQ(captionOf(help, 5), L"关于");
 

@@ -204,11 +204,14 @@ void MainWindow::buildMenu(QMenu* menu, const MenuItem& item) {
             QAction* action =
                 menu->addAction(QString::fromStdString(toolkitMenuCaption(child.caption)));
             action->setObjectName(QString::fromStdString(child.name));
+            action->setCheckable(child.checkable);
             if (child.command) {
                 const CommandId id = *child.command;
                 m_actions[indexOf(id)] = action;
                 connect(action, &QAction::triggered, this, [this, id] {
                     m_form.menu(id);
+                    // Qt turned the mark over itself: the model says where it is.
+                    applyMenuChecks();
                     afterUserEvent();
                 });
             }
@@ -330,11 +333,23 @@ void MainWindow::applyArea(ViewArea area) {
     case ViewArea::Notices:
         showNotices();
         return;
+    case ViewArea::Options:
+        applyMenuChecks();
+        break;
     default:
         break;
     }
     for (ControlId id : m_areaControls[static_cast<std::size_t>(area)]) {
         applyControl(id);
+    }
+}
+
+void MainWindow::applyMenuChecks() {
+    for (std::size_t i = 0; i < kCommandCount; ++i) {
+        QAction* action = m_actions[i];
+        if (action != nullptr && action->isCheckable()) {
+            action->setChecked(m_form.menuChecked(static_cast<CommandId>(i)));
+        }
     }
 }
 

@@ -93,6 +93,7 @@ private:
     void buildTabOrder();
     void applyArea(ViewArea area);
     void applyControl(ControlId id);
+    void applyMenuChecks();
     void scheduleFrame();
     void afterUserEvent();
     void userClicked(ControlId id);

@@ -575,11 +575,22 @@ void MainWindow::applyArea(ViewArea area) {
     case ViewArea::Notices:
         showStatusLines();
         break;
+    case ViewArea::Options:
+        applyMenuChecks();
+        break;
     default:
         break;
     }
     for (ControlId id : m_areaControls[static_cast<std::size_t>(area)]) {
         applyControl(id);
+    }
+}
+
+void MainWindow::applyMenuChecks() {
+    for (std::size_t i = 0; i < kCommandCount; ++i) {
+        const auto id = static_cast<CommandId>(i);
+        CheckMenuItem(m_menu, static_cast<UINT>(commandIdOf(id)),
+                      MF_BYCOMMAND | (m_form.menuChecked(id) ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 

@@ -91,6 +91,7 @@ private:
     void makeFont();
     void applyArea(ViewArea area);
     void applyControl(ControlId id);
+    void applyMenuChecks();
     void applyWindowSize();
     void showStatusLines();
     void placeStatusLines();
