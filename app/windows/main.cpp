@@ -115,8 +115,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     win32::Win32Dialogs dialogs;
 
     WindowsBackends backends = makeWindowsBackends();
-    Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
-                             *backends.files, *backends.desktop, folder});
+    Form2Services services{*backends.stick, *backends.keys,  *backends.waiter,
+                           dialogs,         *backends.files, *backends.desktop,
+                           folder};
+    services.shifterDevice = backends.shifter.get();
+    Form2 form(services);
     // A crash from here on first releases the keys held down.
     const ReleaseOnCrash releaseOnCrash(form);
     win32::MainWindow window(form);

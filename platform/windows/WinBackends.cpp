@@ -2,6 +2,7 @@
 
 #include "platform/null/NullBackends.h"
 #include "platform/null/NullDesktop.h"
+#include "platform/windows/VJoyShifterDevice.h"
 #include "platform/windows/WinDesktop.h"
 #include "platform/windows/WinFileAccess.h"
 #include "platform/windows/WinKeyInjector.h"
@@ -26,6 +27,7 @@ WindowsBackends makeWindowsBackends() {
     WindowsBackends b;
     b.stick = availableOr<StickReader, WinStickReader, NullStickReader>();
     b.keys = availableOr<KeyInjector, WinKeyInjector, NullKeyInjector>();
+    b.shifter = availableOr<ShifterDevice, VJoyShifterDevice, NullShifterDevice>();
     b.waiter = std::make_unique<WinSleepWaiter>();
     b.desktop = availableOr<Desktop, WinDesktop, NullDesktop>();
     b.files = std::make_unique<WinFileAccess>();

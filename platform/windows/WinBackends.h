@@ -12,6 +12,7 @@ namespace trelvane {
 struct WindowsBackends {
     std::unique_ptr<StickReader> stick;
     std::unique_ptr<KeyInjector> keys;
+    std::unique_ptr<ShifterDevice> shifter;
     std::unique_ptr<Waiter> waiter;
     std::unique_ptr<Desktop> desktop;
     std::unique_ptr<FileAccess> files;

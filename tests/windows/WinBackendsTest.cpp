@@ -1,6 +1,7 @@
 #include "platform/windows/WinBackends.h"
 #include "platform/null/NullBackends.h"
 #include "platform/null/NullDesktop.h"
+#include "platform/windows/VJoyShifterDevice.h"
 #include "platform/windows/WinDesktop.h"
 #include "platform/windows/WinFileAccess.h"
 #include "platform/windows/WinKeyInjector.h"
@@ -24,6 +25,8 @@ TEST(WinBackends, EachServiceGetsItsWindowsBackendWhereItIsAvailable) {
         EXPECT_TRUE(is<NullStickReader>(b.stick));
     }
     EXPECT_TRUE(is<WinKeyInjector>(b.keys));
+    // Whether vJoy is installed is the device's to find out each time it is opened.
+    EXPECT_TRUE(is<VJoyShifterDevice>(b.shifter));
     EXPECT_TRUE(is<WinSleepWaiter>(b.waiter));
     EXPECT_TRUE(is<WinDesktop>(b.desktop));
     EXPECT_TRUE(is<WinFileAccess>(b.files));
