@@ -329,6 +329,7 @@ std::string shifterDeviceTroubleText(const DeviceTrouble& trouble) {
                (trouble.detail.empty() ? std::string() : "：" + trouble.detail) + becauseChinese +
                "。" + keysChinese;
     }
+}
 
 std::string gameOutranksUsLine() {
     return "Game runs as administrator: no keys reach it — details / "
