@@ -117,10 +117,14 @@ TEST_F(Win32OwnKeys, AShiftLeavesTheFocusedFieldAsItWas) {
         EXPECT_EQ(rig.form->shifter().settings().DeviceId, deviceId);
         EXPECT_EQ(GetFocus(), edit);
 
-        // Back up: the key-up goes out as well, and still nothing reaches the field.
+        // Up, and down again at the next tick as the stick still holds gear 3: both go out,
+        // and still nothing reaches the field.
         rig.form->releaseHeldKeys();
         rig.window->run(std::chrono::milliseconds(100));
-        EXPECT_EQ(hook.waitFor(2).size(), 2u);
+        const std::vector<SeenKey> again = hook.waitFor(3);
+        ASSERT_EQ(again.size(), 3u);
+        EXPECT_EQ(again[1].message, static_cast<WPARAM>(WM_KEYUP));
+        EXPECT_EQ(again[2].message, static_cast<WPARAM>(WM_KEYDOWN));
         EXPECT_EQ(textOf(edit), text);
     }
 }

@@ -50,7 +50,7 @@ if grep -qx "$gear_down" "$work/stopped.txt"; then
     status=$?
     [ "$status" -eq 58 ] || fail "Ctrl+C: exit status $status, expected 58"
     after="$(sed -n "/^$gear_down\$/,\$p" "$work/stopped.txt" | tail -n +2)"
-    expected="$(printf 'key vk=0x0000 scan=0x000B flags=10\nkey vk=0x0000 scan=0x002E flags=10')"
+    expected='key vk=0x0000 scan=0x002E flags=10'
     [ "$after" = "$expected" ] || fail "Ctrl+C: after the gear key came: $after"
     [ ! -s "$work/stopped.err" ] || fail "Ctrl+C: standard error: $(cat "$work/stopped.err")"
 else
