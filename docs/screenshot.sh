@@ -27,7 +27,9 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-LD_PRELOAD="$ROOT/build/release/tests/libvirtual_stick.so" TRELVANE_TEST_STICK_NAME="USB Joystick" \
+# With one-copy lock places of its own: a Trelvane of the user's does not keep it from starting.
+sh "$ROOT/scripts/lib/own-lock-place.sh" env \
+    LD_PRELOAD="$ROOT/build/release/tests/libvirtual_stick.so" TRELVANE_TEST_STICK_NAME="USB Joystick" \
     "$ROOT/build/release/app/trelvane" --folder "$work/folder" >"$work/app.log" 2>&1 &
 app=$!
 wid=""

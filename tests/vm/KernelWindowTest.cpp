@@ -209,8 +209,15 @@ public:
         std::string option = "--folder";
         std::string where = m_folder.string();
         char* argv[] = {program.data(), option.data(), where.data(), nullptr};
+        // A process group of its own, as a shell with job control starts a program: the
+        // terminal's signals (Ctrl+Z) go to it, and the kernel lets them stop it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
         const int spawned =
-            posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+            posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv, envp.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         close(go[0]);
         close(moment[1]);
@@ -281,6 +288,12 @@ public:
         }
         return true;
     }
+    // Whether the program is stopped (by a stop signal), as /proc shows it.
+    bool stopped() const {
+        const std::string stat = readFile("/proc/" + std::to_string(m_pid) + "/stat");
+        const std::size_t name = stat.rfind(") ");
+        return m_pid > 0 && name != std::string::npos && stat.compare(name + 2, 1, "T") == 0;
+    }
     // Waits for the program to end; its wait status, or -1 when it did not end in time.
     int waitForExit(Milliseconds timeout) {
         vm::waitFor([&] { return !running(); }, timeout);
@@ -318,7 +331,7 @@ private:
 };
 
 // One program run for the tests of this suite, in their order: start-up, shifting,
-// unplugging the stick, closing the window.
+// unplugging the stick, Ctrl+Z, closing the window.
 class KernelWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_run = new ProgramRun(); }
@@ -364,6 +377,30 @@ TEST_F(KernelWindowTest, UnpluggingTheStickInGearReleasesTheKey) {
     // The stick comes back in neutral for the next test.
     s_run->move(kNeutral);
     ASSERT_TRUE(s_run->stick().plug()) << s_run->stick().error();
+}
+
+// Ctrl+Z in gear (SIGTSTP to the program's process group, as the terminal sends it): the key
+// goes up on the virtual keyboard before the program stops, since every program reading the
+// kernel's keyboard would see it held all the while. SIGCONT lets it go on, and the stick still
+// in gear 3, its next tick presses the key again.
+TEST_F(KernelWindowTest, CtrlZInGearReleasesTheKeyAndSigcontPressesItAgain) {
+    ASSERT_NO_FATAL_FAILURE(s_run->shiftIntoGear3());
+    ASSERT_EQ(kill(-s_run->pid(), SIGTSTP), 0);
+    EXPECT_TRUE(s_run->keys().waitFor({KEY_7, 0}, kKey))
+        << "KEY_7 stayed down; read: " << describe(s_run->keys().skipped()) << s_run->logs();
+    EXPECT_TRUE(vm::waitFor([&] { return s_run->stopped(); }, kKey)) << "the program did not stop";
+    EXPECT_TRUE(s_run->keys().keysDownNow().empty());
+    ASSERT_EQ(kill(-s_run->pid(), SIGCONT), 0);
+    EXPECT_TRUE(vm::waitFor([&] { return !s_run->stopped(); }, kKey)) << "still stopped";
+    // This needs the gear state machine to stay where it was through a release the program
+    // makes on its own, and to press the gear the stick holds again at the next tick.
+    EXPECT_TRUE(s_run->keys().waitFor({KEY_7, 1}, kKey))
+        << "KEY_7 was not pressed again after SIGCONT; read: " << describe(s_run->keys().skipped());
+    // Back in neutral for the next test.
+    s_run->rest(kGap);
+    s_run->move(kNeutral);
+    EXPECT_TRUE(vm::waitFor([&] { return s_run->keys().keysDownNow().empty(); }, kKey))
+        << "a key stayed down in neutral";
 }
 
 TEST_F(KernelWindowTest, ClosingTheWindowInGearReleasesTheKey) {

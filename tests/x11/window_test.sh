@@ -345,6 +345,10 @@ wait_exit
     grep -q '无法确保只运行一个副本' "$work/app.err" &&
     pass "no lock to be had: the program says why and ends with status 1" ||
     fail "no lock to be had: status $status, said: $(cat "$work/app.err")"
+if [ -n "$app" ]; then
+    kill -KILL "$app"
+    wait_exit
+fi
 chmod 700 "$own" && mv "$session.away" "$session"
 
 # 3. First start without a folder: ~/.config/trelvane is made, ~/.config too, both for the
@@ -526,13 +530,16 @@ for row in "${kills_by_name[@]}"; do
     start_watcher
     start_app_in_gear
     if wait_line "press 16"; then
-        watchdog=$(pgrep -P "$app" -x tlv-keyguard)
+        # The program's only child is its watchdog.
+        watchdog=$(pgrep -P "$app")
+        [ "$(pgrep -P "$app" -x tlv-keyguard)" = "$watchdog" ] ||
+            fail "$label: the watchdog is not named tlv-keyguard: $(pgrep -P "$app" -l)"
         reached=$(reached_by "${command[@]}")
         grep -qx "$app" <<<"$reached" && pass "$label: reaches the program" ||
             fail "$label: does not reach the program ($reached)"
         [ -n "$watchdog" ] && ! grep -qx "$watchdog" <<<"$reached" &&
-            pass "$label: does not reach the watchdog tlv-keyguard" ||
-            fail "$label: the watchdog, '$watchdog' among $(pgrep -P "$app" -l), is reached"
+            pass "$label: does not reach the watchdog" ||
+            fail "$label: reaches the watchdog, '$watchdog'"
         for pid in $reached; do
             if [ "$pid" = "$app" ] || [ "$pid" = "$watchdog" ]; then
                 kill -KILL "$pid"
@@ -553,7 +560,7 @@ done
 #     error) says that the keys are no longer safe against a kill, and the program runs on.
 start_app --folder "$work/folder"
 if wait_window "Trelvane beta1" >/dev/null; then
-    watchdog=$(pgrep -P "$app" -x tlv-keyguard)
+    watchdog=$(pgrep -P "$app")
     [ -n "$watchdog" ] && kill -KILL "$watchdog"
     wait_for grep -q 'The key guard tlv-keyguard, which releases the gear keys' "$work/app.err" &&
         grep -q '若 Trelvane 此后被强制结束，它按住的档位键会一直保持按下' "$work/app.err" &&
