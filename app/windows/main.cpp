@@ -6,6 +6,8 @@
 #include "platform/windows/WinFileAccess.h"
 #include "platform/windows/WinForegroundRights.h"
 #include "platform/windows/WinInstanceLock.h"
+#include "platform/windows/WinKeyInjector.h"
+#include "platform/windows/WinKeyWatchdog.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
 #include "ui/ProgramTexts.h"
@@ -59,6 +61,11 @@ bool isFolder(const std::string& utf8) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     using namespace trelvane;
     const std::vector<std::string> args = commandLineArguments();
+    // Started by a copy of the program as the watchdog of its keys: no window, no lock.
+    if (args.size() > 1 && args[1] == WinKeyWatchdog::kOption) {
+        WinKeyInjector keys;
+        return runKeyWatchdog(std::vector<std::string>(args.begin() + 2, args.end()), keys);
+    }
     std::string folder;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -114,7 +121,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     }
     win32::Win32Dialogs dialogs;
 
-    WindowsBackends backends = makeWindowsBackends();
+    // Before the first key: it releases them when this process is ended outright.
+    WinKeyWatchdog watchdog;
+    WindowsBackends backends = makeWindowsBackends(&watchdog);
     Form2Services services{*backends.stick, *backends.keys,  *backends.waiter,
                            dialogs,         *backends.files, *backends.desktop,
                            folder};

@@ -23,10 +23,11 @@ std::unique_ptr<Interface> availableOr() {
 
 } // namespace
 
-WindowsBackends makeWindowsBackends() {
+WindowsBackends makeWindowsBackends(WinKeyWatchdog* watchdog) {
     WindowsBackends b;
     b.stick = availableOr<StickReader, WinStickReader, NullStickReader>();
-    b.keys = availableOr<KeyInjector, WinKeyInjector, NullKeyInjector>();
+    // SendInput is there on every system.
+    b.keys = std::make_unique<WinKeyInjector>(&SendInput, watchdog);
     b.shifter = availableOr<ShifterDevice, VJoyShifterDevice, NullShifterDevice>();
     b.waiter = std::make_unique<WinSleepWaiter>();
     b.desktop = availableOr<Desktop, WinDesktop, NullDesktop>();

@@ -18,7 +18,10 @@ struct WindowsBackends {
     std::unique_ptr<FileAccess> files;
 };
 
-// Each service's Windows backend where it is available, its null backend where not.
-WindowsBackends makeWindowsBackends();
+class WinKeyWatchdog;
+
+// Each service's Windows backend where it is available, its null backend where not; the key
+// output tells `watchdog`, when there is one, of each key.
+WindowsBackends makeWindowsBackends(WinKeyWatchdog* watchdog = nullptr);
 
 } // namespace trelvane

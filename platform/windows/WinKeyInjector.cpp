@@ -1,6 +1,7 @@
 #include "platform/windows/WinKeyInjector.h"
 
 #include "platform/windows/WinCrashGuard.h"
+#include "platform/windows/WinKeyWatchdog.h"
 
 #include <windows.h>
 
@@ -9,8 +10,14 @@ namespace trelvane {
 bool WinKeyInjector::sendInput(const KeyboardInput& input) {
     // An abnormal end is releasing the keys; a tick on another thread must not press one
     // after them.
-    if ((input.dwFlags & keyevent::KeyUp) == 0 && WinCrashGuard::releasing()) {
+    const bool down = (input.dwFlags & keyevent::KeyUp) == 0;
+    if (down && WinCrashGuard::releasing()) {
         return false;
+    }
+    // The watchdog learns of a key before the system can have it, and that it is up only
+    // once the system has the key-up.
+    if (down && m_watchdog != nullptr) {
+        m_watchdog->pressing(input);
     }
     INPUT record{};
     record.type = input.type;
@@ -19,7 +26,11 @@ bool WinKeyInjector::sendInput(const KeyboardInput& input) {
     record.ki.dwFlags = input.dwFlags;
     record.ki.time = input.time;
     record.ki.dwExtraInfo = static_cast<ULONG_PTR>(kInjectedTag);
-    return m_sendInput(1, &record, sizeof record) == 1;
+    const bool sent = m_sendInput(1, &record, sizeof record) == 1;
+    if (sent != down && m_watchdog != nullptr) {
+        m_watchdog->released(input);
+    }
+    return sent;
 }
 
 void WinSleepWaiter::wait(std::uint32_t milliseconds) {

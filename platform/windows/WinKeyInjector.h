@@ -8,6 +8,8 @@
 
 namespace trelvane {
 
+class WinKeyWatchdog;
+
 // Key events into the system's input stream: SendInput with one keyboard record per call,
 // each tagged in dwExtraInfo so that the program's own window can tell them from the user's.
 class WinKeyInjector final : public KeyInjector {
@@ -18,7 +20,10 @@ public:
     // SendInput, or a stand-in with its signature.
     using SendInputFunction = UINT(WINAPI*)(UINT count, LPINPUT inputs, int size);
 
-    explicit WinKeyInjector(SendInputFunction sendInput = &SendInput) : m_sendInput(sendInput) {}
+    // With a watchdog, which learns of each key before it goes down and after it went up.
+    explicit WinKeyInjector(SendInputFunction sendInput = &SendInput,
+                            WinKeyWatchdog* watchdog = nullptr)
+        : m_sendInput(sendInput), m_watchdog(watchdog) {}
 
     bool isAvailable() const override { return true; }
     // False when the system refused the record (a program of higher integrity in front, the
@@ -27,6 +32,7 @@ public:
 
 private:
     SendInputFunction m_sendInput;
+    WinKeyWatchdog* m_watchdog;
 };
 
 // Blocks the thread with Sleep.

@@ -1,8 +1,12 @@
-// trelvane.exe itself under wine: its resources (icon, manifest, version), and a run from
-// start to close.
+// trelvane.exe itself under wine: its resources (icon, manifest, version), a run from start
+// to close, a second copy, its usage, and its watchdog when it is ended outright in gear.
 #include "platform/windows/WinDesktop.h"
+#include "platform/windows/WinKeyInjector.h"
+#include "tests/windows/StandInStick.h"
 #include "tests/windows/WinTestSupport.h"
 #include "ui/win32/MainWindow.h"
+
+#include <tlhelp32.h>
 
 #include <fstream>
 #include <iterator>
@@ -13,7 +17,9 @@
 namespace trelvane {
 namespace {
 
+using wintest::KeyboardHook;
 using wintest::pathOf;
+using wintest::SeenKey;
 using wintest::TempFolder;
 namespace fs = std::filesystem;
 
@@ -109,6 +115,7 @@ public:
     bool started() const { return m_started; }
     std::string error() const { return errorText(m_error); }
     bool running() const { return WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT; }
+    DWORD processId() const { return m_process.dwProcessId; }
     // The first visible top-level window of the class `windowClass` that the program shows
     // within 15 seconds; none if it ends first.
     HWND waitForWindow(const wchar_t* windowClass) const {
@@ -308,6 +315,141 @@ TEST(WindowProgram, ItsUsageIsPlainSentencesWithoutColumns) {
         }
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_EQ(run.exitStatus(), c.status);
+    }
+}
+
+// The joystick of the stand-in winmm.dll, which trelvane.exe reads as joystick 0 while this
+// lives.
+class StandInStick {
+public:
+    StandInStick() {
+        m_mapping =
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                               sizeof(wintest::StandInStickState), wintest::kStandInStickName);
+        m_state = static_cast<wintest::StandInStickState*>(MapViewOfFile(
+            m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(wintest::StandInStickState)));
+        m_state->x = 32767;
+        m_state->y = 32767;
+    }
+    StandInStick(const StandInStick&) = delete;
+    StandInStick& operator=(const StandInStick&) = delete;
+    ~StandInStick() {
+        UnmapViewOfFile(m_state);
+        CloseHandle(m_mapping);
+    }
+    // Moves the stick; true once the program has read it there a few times.
+    bool moveTo(LONG x, LONG y) {
+        InterlockedExchange(&m_state->x, x);
+        InterlockedExchange(&m_state->y, y);
+        const LONG from = m_state->reads;
+        return becomes([&] { return m_state->reads - from >= 5; });
+    }
+
+private:
+    HANDLE m_mapping = nullptr;
+    wintest::StandInStickState* m_state = nullptr;
+};
+
+// trelvane.exe copied, under a name of its own, into `folder` beside the stand-in winmm.dll;
+// wine is told to load that DLL for programs of that name before its own.
+class ProgramOnStandInStick {
+public:
+    static constexpr const wchar_t* kName = L"trelvane-on-stand-in.exe";
+
+    explicit ProgramOnStandInStick(const TempFolder& folder)
+        : m_program(folder.path() / kName),
+          m_key(L"Software\\Wine\\AppDefaults\\" + std::wstring(kName) + L"\\DllOverrides") {
+        fs::copy_file(kProgram, m_program);
+        fs::copy_file(pathOf(TRELVANE_STAND_IN_WINMM), folder.path() / L"winmm.dll");
+        const wchar_t order[] = L"native,builtin";
+        RegSetKeyValueW(HKEY_CURRENT_USER, m_key.c_str(), L"winmm", REG_SZ, order, sizeof order);
+    }
+    ProgramOnStandInStick(const ProgramOnStandInStick&) = delete;
+    ProgramOnStandInStick& operator=(const ProgramOnStandInStick&) = delete;
+    ~ProgramOnStandInStick() {
+        RegDeleteTreeW(HKEY_CURRENT_USER,
+                       (L"Software\\Wine\\AppDefaults\\" + std::wstring(kName)).c_str());
+    }
+    const fs::path& path() const { return m_program; }
+
+    // The processes running the copy.
+    static int running() {
+        int count = 0;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more;
+             more = Process32NextW(snapshot, &entry)) {
+            count += _wcsicmp(entry.szExeFile, kName) == 0 ? 1 : 0;
+        }
+        CloseHandle(snapshot);
+        return count;
+    }
+
+private:
+    fs::path m_program;
+    std::wstring m_key;
+};
+
+// The key the program pressed goes up when the program is ended outright in gear (Task
+// Manager's End task, taskkill /F), which runs none of its code: its watchdog, a process of
+// its own, releases it with the program's mark, and then ends.
+TEST(WindowProgram, EndedOutrightInGearItsWatchdogReleasesTheKey) {
+    struct Case {
+        const char* name;
+        void (*end)(const ProgramRun& run);
+    };
+    const Case cases[] = {
+        {"TerminateProcess", [](const ProgramRun& run) { run.kill(); }},
+        {"taskkill /F",
+         [](const ProgramRun& run) {
+             wchar_t system[MAX_PATH] = {};
+             GetSystemDirectoryW(system, MAX_PATH);
+             const std::wstring taskkill = std::wstring(system) + L"\\taskkill.exe";
+             std::wstring commandLine = L"taskkill.exe /F /PID " + std::to_wstring(run.processId());
+             STARTUPINFOW startup{};
+             startup.cb = sizeof startup;
+             PROCESS_INFORMATION process{};
+             if (CreateProcessW(taskkill.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+                 WaitForSingleObject(process.hProcess, 20000);
+                 CloseHandle(process.hThread);
+                 CloseHandle(process.hProcess);
+             }
+             run.exitStatus();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        copyData("default.cfg", folder);
+        copyData("key.cfg", folder);
+        const ProgramOnStandInStick program(folder);
+        StandInStick stick;
+        KeyboardHook hook;
+        ASSERT_TRUE(hook.installed());
+        const ProgramRun run(folder, program.path());
+        ASSERT_TRUE(run.started()) << run.error();
+        ASSERT_NE(run.waitForWindow(L"TrelvaneWindow"), nullptr);
+        EXPECT_EQ(ProgramOnStandInStick::running(), 2) << "no watchdog beside the program";
+
+        // Neutral, the gap, gear 3: the key 7 (scan code 8 in key.cfg) goes down.
+        ASSERT_TRUE(stick.moveTo(32767, 20000));
+        ASSERT_TRUE(stick.moveTo(30000, 2000));
+        const std::vector<SeenKey> pressed = hook.waitFor(1);
+        ASSERT_EQ(pressed.size(), 1u);
+        EXPECT_EQ(pressed[0].message, static_cast<WPARAM>(WM_KEYDOWN));
+        EXPECT_EQ(pressed[0].scanCode, 8u);
+
+        c.end(run);
+        ASSERT_FALSE(run.running());
+        const std::vector<SeenKey> seen = hook.waitFor(2);
+        ASSERT_EQ(seen.size(), 2u) << "the key stayed down";
+        EXPECT_EQ(seen[1].message, static_cast<WPARAM>(WM_KEYUP));
+        EXPECT_EQ(seen[1].scanCode, 8u);
+        EXPECT_EQ(seen[1].extraInfo, WinKeyInjector::kInjectedTag);
+        EXPECT_TRUE(becomes([] { return ProgramOnStandInStick::running() == 0; }))
+            << "the watchdog did not end";
     }
 }
 
