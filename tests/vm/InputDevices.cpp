@@ -221,6 +221,10 @@ EvdevReader::~EvdevReader() {
 
 bool EvdevReader::readSome(Milliseconds timeout, std::vector<KeyEvent>& out, std::size_t count) {
     const auto end = Clock::now() + timeout;
+    while (out.size() < count && !m_unread.empty()) {
+        out.push_back(m_unread.front());
+        m_unread.pop_front();
+    }
     while (out.size() < count && !m_gone && m_fd >= 0) {
         input_event events[64];
         const ssize_t n = ::read(m_fd, events, sizeof events);
@@ -261,14 +265,17 @@ std::vector<KeyEvent> EvdevReader::read(std::size_t count, Milliseconds timeout)
 bool EvdevReader::waitFor(KeyEvent event, Milliseconds timeout) {
     m_skipped.clear();
     const auto end = Clock::now() + timeout;
-    while (Clock::now() < end && !m_gone) {
+    while (Clock::now() < end && (!m_gone || !m_unread.empty())) {
         std::vector<KeyEvent> one;
         readSome(std::chrono::duration_cast<Milliseconds>(end - Clock::now()), one, 1);
-        for (const KeyEvent& e : one) {
-            if (e == event) {
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            if (one[i] == event) {
+                // One read can bring more than the event waited for.
+                m_unread.insert(m_unread.begin(), one.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                one.end());
                 return true;
             }
-            m_skipped.push_back(e);
+            m_skipped.push_back(one[i]);
         }
     }
     return false;

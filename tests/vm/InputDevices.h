@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,7 +81,8 @@ public:
     // The events that come within the time, until `count` of them have come (key events
     // and SYN_REPORTs; a SYN_REPORT is given as key 0xFFFF with value 0).
     std::vector<KeyEvent> read(std::size_t count, Milliseconds timeout);
-    // Waits for this key event; the events read before it are in skipped().
+    // Waits for this key event; the events read before it are in skipped(), those read with it
+    // and after it are left for the next read or wait.
     bool waitFor(KeyEvent event, Milliseconds timeout);
     const std::vector<KeyEvent>& skipped() const { return m_skipped; }
     // Every key event read so far, in order.
@@ -107,6 +109,8 @@ private:
 
     int m_fd = -1;
     bool m_gone = false;
+    // Read from the device but not yet handed out.
+    std::deque<KeyEvent> m_unread;
     std::vector<KeyEvent> m_history;
     std::vector<KeyEvent> m_skipped;
 };

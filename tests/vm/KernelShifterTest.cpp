@@ -161,10 +161,14 @@ TEST_F(KernelShifterTest, EachButtonComesOutAsItsCodeDownAndUpWithASync) {
     for (int button = 1; button <= kShifterButtons; ++button) {
         SCOPED_TRACE("button " + std::to_string(button));
         ASSERT_NO_FATAL_FAILURE(shifter.press(button, true));
+        EXPECT_EQ(shifter.reader->read(2, Milliseconds(5000)),
+                  (std::vector<KeyEvent>{{codeOf(button), 1}, kSync}));
+        // After the read: asking for the state drops the key events still queued for the
+        // reader.
         EXPECT_EQ(shifter.reader->keysDownNow(), std::vector<std::uint16_t>{codeOf(button)});
         ASSERT_NO_FATAL_FAILURE(shifter.press(button, false));
-        EXPECT_EQ(shifter.reader->read(4, Milliseconds(5000)),
-                  (std::vector<KeyEvent>{{codeOf(button), 1}, kSync, {codeOf(button), 0}, kSync}));
+        EXPECT_EQ(shifter.reader->read(2, Milliseconds(5000)),
+                  (std::vector<KeyEvent>{{codeOf(button), 0}, kSync}));
     }
     EXPECT_TRUE(shifter.reader->keysDownNow().empty());
 }
