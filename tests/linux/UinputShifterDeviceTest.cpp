@@ -310,13 +310,13 @@ TEST_F(UinputShifterDeviceTest, AFailedWriteFailsTheButtonAndIsTheTrouble) {
     ASSERT_TRUE(device->open());
     closeReadEnd();
     auto* previous = std::signal(SIGPIPE, SIG_IGN);
-    errno = 0;
+    errno = EDOM;
     const bool sent = device->setButton(3, true);
     const int errnoAfter = errno;
     device->flush();
     std::signal(SIGPIPE, previous);
     EXPECT_FALSE(sent);
-    EXPECT_EQ(errnoAfter, 0) << "errno is left as it was, as a signal handler must";
+    EXPECT_EQ(errnoAfter, EDOM) << "errno is left as it was, as a signal handler must";
     EXPECT_EQ(device->trouble(),
               (DeviceTrouble{DeviceTrouble::Kind::Failed, EPIPE, "/dev/uinput"}));
 }
