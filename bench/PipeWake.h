@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace trelvane {
@@ -35,6 +36,10 @@ public:
         while (::read(m_fds[0], buf, sizeof buf) > 0) {
         }
         return true;
+    }
+    bool reportWaiting() override {
+        pollfd end{m_fds[0], POLLIN, 0};
+        return m_ok && ::poll(&end, 1, 0) == 1;
     }
 
 private:

@@ -18,6 +18,8 @@ public:
     // Reads away what is queued; false when the source went away (follow() then gives the
     // next one, or -1).
     virtual bool drain() = 0;
+    // Whether a report is waiting to be read, without waiting for one.
+    virtual bool reportWaiting() = 0;
 };
 
 } // namespace trelvane

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/input.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,6 +56,14 @@ bool StickWakeUp::drain() {
         m_gone = true;
         return false;
     }
+}
+
+bool StickWakeUp::reportWaiting() {
+    if (m_fd < 0) {
+        return false;
+    }
+    pollfd node{m_fd, POLLIN, 0};
+    return ::poll(&node, 1, 0) == 1;
 }
 
 } // namespace trelvane

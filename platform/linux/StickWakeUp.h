@@ -28,6 +28,7 @@ public:
 
     int follow(std::int16_t deviceId) override;
     bool drain() override;
+    bool reportWaiting() override;
 
 private:
     void closeNode();

@@ -43,6 +43,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <unistd.h>
 
 namespace trelvane {
@@ -154,6 +155,10 @@ public:
         while (::read(m_followed, buf, sizeof buf) > 0) {
         }
         return true;
+    }
+    bool reportWaiting() override {
+        pollfd end{m_followed, POLLIN, 0};
+        return m_followed >= 0 && ::poll(&end, 1, 0) == 1;
     }
 
 private:
