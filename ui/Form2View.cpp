@@ -3,18 +3,10 @@
 #include "ui/Form2.h"
 
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace trelvane {
-
-namespace {
-
-// Zone captions of the map, by zone index.
-constexpr std::string_view kZoneCaption[kZoneCount] = {"C/NZ", "1", "2", "3", "4", "5", "6", "R"};
-
-} // namespace
 
 bool Form2::menuChecked(CommandId id) const {
     const OutputKind output = m_shifter.settings().Output;
@@ -153,8 +145,9 @@ ZoneMapView Form2::zoneMapView() const {
         r.width = z.width;
         r.height = z.height;
         r.visible = z.visible;
-        r.background = layoutOf(zoneLabelId(i)).background.value_or(Rgb{});
-        r.caption = kZoneCaption[i];
+        const ControlLayout& label = layoutOf(zoneLabelId(i));
+        r.background = label.background.value_or(Rgb{});
+        r.caption = label.caption;
     }
     v.markerLeft = static_cast<float>(m_tick.markerLeft());
     v.markerTop = static_cast<float>(m_tick.markerTop());
