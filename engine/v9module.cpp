@@ -11,11 +11,6 @@ const char* const kInvalidReverseZoneMessage =
 
 namespace {
 
-// Layout of the default zones: edge width, neutral top, full axis.
-constexpr std::int32_t kEdge = 5000;
-constexpr std::int32_t kNeutralTop = 30000;
-constexpr std::int32_t kAxis = 65535;
-
 enum class ZoneSigns { AllOn, AllOff, Mixed };
 
 ZoneSigns signsOf(const Zone& z) {
@@ -99,16 +94,7 @@ void Shifter::setOutput(OutputKind output) {
 }
 
 void Shifter::loadZoneDefaults() {
-    constexpr std::int32_t E = kEdge, N = kNeutralTop, M = kAxis;
-    // Stored order: XMAX, XMIN, YMAX, YMIN.
-    zones[0] = {M, 0, M - N, N};
-    zones[1] = {E, 0, E, 0};
-    zones[2] = {E, 0, M, M - E};
-    zones[3] = {M - 2 * E, 2 * E, E, 0};
-    zones[4] = {M - 2 * E, 2 * E, M, M - E};
-    zones[5] = {M, M - E, E, 0};
-    zones[6] = {M, M - E, M, M - E};
-    zones[7] = {M - 2 * E, M - 3 * E, M - E, M - 2 * E};
+    zones = kDefaultZones;
 }
 
 void Shifter::applyReverseZoneRule() {

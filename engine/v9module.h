@@ -43,6 +43,24 @@ struct Zone {
 // Zone 0 neutral, 1 to 6 the gears, 7 reverse.
 using ZoneTable = std::array<Zone, kZoneCount>;
 
+// The zones Reset all puts in place, which the generated default.cfg writes but for reverse:
+// neutral across the middle, 1, 3, 5 along the top, 2, 4, 6 along the bottom, reverse just
+// above the right end of 4.
+constexpr ZoneTable kDefaultZones = [] {
+    // Edge width, neutral top, full axis. Stored order: XMAX, XMIN, YMAX, YMIN.
+    constexpr std::int32_t E = 5000, N = 30000, M = 65535;
+    return ZoneTable{{
+        {M, 0, M - N, N},
+        {E, 0, E, 0},
+        {E, 0, M, M - E},
+        {M - 2 * E, 2 * E, E, 0},
+        {M - 2 * E, 2 * E, M, M - E},
+        {M, M - E, E, 0},
+        {M, M - E, M, M - E},
+        {M - 2 * E, M - 3 * E, M - E, M - 2 * E},
+    }};
+}();
+
 struct KeyTables {
     std::array<std::int32_t, kZoneCount> ScanKeyTable{};    // DXGG0..DXGG7
     std::array<std::int16_t, kZoneCount> VirtualKeyTable{}; // LFSG0..LFSG7

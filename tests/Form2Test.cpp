@@ -503,6 +503,27 @@ TEST_F(Form2Test, FileCommands) {
     EXPECT_FALSE(commandFromName("MenuFile")); // a submenu is no command
 }
 
+// The model says which commands ask for a file (trelvane-cli gives those a PATH): exactly
+// the ones that open a file dialog, whatever the boxes before it are answered.
+TEST_F(Form2Test, TheCommandsThatSayTheyOpenAFileDialogAreTheOnesThatDo) {
+    for (const A answer : {A::Yes, A::No}) {
+        for (std::size_t i = 0; i < kCommandCount; ++i) {
+            const auto id = static_cast<CommandId>(i);
+            SCOPED_TRACE(std::string(nameOf(id)) +
+                         (answer == A::Yes ? ", boxes answered Yes" : ""));
+            start();
+            clear();
+            dialogs.answers.assign(4, answer);
+            form->menu(id);
+            bool fileDialog = false;
+            for (const DialogRecord& r : dialogs.records) {
+                fileDialog = fileDialog || r.kind != DialogRecord::Kind::Message;
+            }
+            EXPECT_EQ(opensFileDialog(id), fileDialog);
+        }
+    }
+}
+
 // A profile saved with Save/保存... opens as it was saved: after Reset all, and over a state
 // whose options differ (the interlocks of LFS and auto-centre must not undo what the file
 // states in its other lines).

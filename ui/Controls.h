@@ -151,4 +151,7 @@ struct MenuItem {
     bool isSeparator() const { return caption == "-"; }
 };
 
+// The menu bar as designed: each command once, under its own name (see CommandId).
+const std::vector<MenuItem>& formMenuBar();
+
 } // namespace trelvane

@@ -1,9 +1,10 @@
+// The window's rules and events: start-up, the timer's ticks, clicks, typing and closing;
+// the key output settled after each, and every box and dialog opened through one door.
 #include "ui/Form2.h"
 
 #include "engine/NumberReading.h"
 #include "files/gen_file.h"
 #include "files/public.h"
-#include "ui/KeyOutputTexts.h"
 
 #include <string>
 
@@ -31,9 +32,6 @@ const char* const kAutoCentreHelp =
     "If you're using a normal joystick which will returen to center after your hand releases, "
     "check this option.\r"
     "如果用的是普通摇杆，放手后会自动回中，构上这个选项";
-
-// Zone captions of the map, by zone index.
-constexpr std::string_view kZoneCaption[kZoneCount] = {"C/NZ", "1", "2", "3", "4", "5", "6", "R"};
 
 } // namespace
 
@@ -121,150 +119,9 @@ void Form2::settleKeyOutput() {
     }
 }
 
-bool Form2::menuChecked(CommandId id) const {
-    const OutputKind output = m_shifter.settings().Output;
-    switch (id) {
-    case CommandId::MenuOutputKeys:
-        return output == OutputKind::Keys;
-    case CommandId::MenuOutputButtons:
-        return output == OutputKind::Buttons;
-    case CommandId::MenuOutputBoth:
-        return output == OutputKind::Both;
-    default:
-        return false;
-    }
-}
-
-void Form2::shifterDeviceTrouble(const DeviceTrouble& trouble) {
-    const StatusLine now =
-        trouble.kind == DeviceTrouble::Kind::None
-            ? StatusLine{}
-            : StatusLine{shifterDeviceTroubleLine(trouble), shifterDeviceTroubleText(trouble)};
-    if (!(now == m_deviceNotice)) {
-        m_deviceNotice = now;
-        touch(ViewArea::Notices);
-    }
-}
-
 void Form2::beforeModal() {
     settleKeyOutput();
     m_output.releaseHeldKeys();
-}
-
-void Form2::systemKeyLeftOut(const KeyboardInput& input) {
-    m_systemKeyNotice = {systemKeyLeftOutLine(input), systemKeyLeftOutText(input)};
-    touch(ViewArea::Notices);
-}
-
-void Form2::keysBlocked(bool blocked) {
-    m_keysBlocked = blocked;
-    touch(ViewArea::Notices);
-}
-
-void Form2::setBackendNotice(const std::string& line, const std::string& details) {
-    const StatusLine now{line, details};
-    if (!(now == m_backendNotice)) {
-        m_backendNotice = now;
-        touch(ViewArea::Notices);
-    }
-}
-
-void Form2::reportKeyOutputTrouble(const std::string& line, const std::string& details) {
-    const StatusLine now{line, details};
-    if (!(now == m_troubleNotice)) {
-        m_troubleNotice = now;
-        touch(ViewArea::Notices);
-    }
-}
-
-void Form2::refreshSticks() {
-    StickReader& reader = m_services.stick;
-    if (!reader.canListSticks()) {
-        return;
-    }
-    m_stickChangesSeen = reader.deviceChanges();
-    std::vector<StickInfo> now = reader.connectedSticks();
-    if (now != m_sticks) {
-        m_sticks = std::move(now);
-        touch(ViewArea::Notices);
-    }
-}
-
-StatusLine Form2::stickStatusLine() const {
-    const std::int16_t id = m_shifter.settings().DeviceId;
-    if (!m_services.stick.canListSticks()) {
-        if (!m_tick.stickLost()) {
-            return {};
-        }
-        return {stickCannotBeReadText(id), {}};
-    }
-    for (const StickInfo& s : m_sticks) {
-        if (s.deviceId == id) {
-            return m_tick.stickLost()
-                       ? StatusLine{stickCannotBeReadText(id, s.name), stickListText(id, m_sticks)}
-                       : StatusLine{stickNameText(id, s.name), stickListText(id, m_sticks)};
-        }
-    }
-    return {noStickText(id, m_sticks), stickListText(id, m_sticks)};
-}
-
-std::vector<StatusLine> Form2::statusLines() const {
-    std::vector<StatusLine> out;
-    for (StatusLine line :
-         {stickStatusLine(), m_backendNotice, m_troubleNotice, m_deviceNotice, m_systemKeyNotice}) {
-        if (!line.text.empty()) {
-            out.push_back(std::move(line));
-        }
-    }
-    if (m_keysBlocked) {
-        out.push_back({keysBlockedLine(), keysBlockedText()});
-    }
-    return out;
-}
-
-float Form2::statusAreaTop(float nonClient) const {
-    std::vector<ControlState> topLevel;
-    for (const ControlLayout& l : formLayout()) {
-        if (!l.parent) {
-            topLevel.push_back(controlState(l.id));
-        }
-    }
-    return trelvane::statusAreaTop(m_windowHeight > nonClient ? m_windowHeight - nonClient : 0,
-                                   topLevel);
-}
-
-void Form2::showStatusDetails(std::size_t index) {
-    if (m_closed) {
-        return;
-    }
-    const std::vector<StatusLine> lines = statusLines();
-    if (index < lines.size() && !lines[index].details.empty()) {
-        message(lines[index].details);
-    }
-    settleKeyOutput();
-}
-
-ViewRevisions Form2::revisions() const {
-    ViewRevisions r = m_revisions;
-    r.count[static_cast<std::size_t>(ViewArea::Marker)] += m_tick.markerRevision();
-    r.count[static_cast<std::size_t>(ViewArea::Readout)] += m_tick.readoutRevision();
-    r.count[static_cast<std::size_t>(ViewArea::Options)] += m_shifter.settingsRevision();
-    r.count[static_cast<std::size_t>(ViewArea::Notices)] += m_tick.stickRevision();
-    return r;
-}
-
-void Form2::setLabel2(std::string text) {
-    if (text != m_label2) {
-        m_label2 = std::move(text);
-        touch(ViewArea::Status);
-    }
-}
-
-void Form2::setLabel3(std::string text) {
-    if (text != m_label3) {
-        m_label3 = std::move(text);
-        touch(ViewArea::Status);
-    }
 }
 
 void Form2::load() {
@@ -278,7 +135,7 @@ void Form2::load() {
     setLabel3("");
     m_dialogs.setOpenDialogFolder(m_services.appFolder);
     m_shifter.latch = kStartLatch;
-    refreshSticks();
+    m_notices.refreshSticks(m_services.stick);
     m_shifter.resetAll();
     const bool profileFound = loadFromAppFolder(m_settings, SettingsFileKind::Profile, true);
     refreshZoneMap();
@@ -314,8 +171,8 @@ void Form2::timerTick() {
         touch(ViewArea::Readout);
     }
     // A stick plugged in or out: the stick's line is written again.
-    if (m_services.stick.deviceChanges() != m_stickChangesSeen) {
-        refreshSticks();
+    if (m_notices.sticksChanged(m_services.stick)) {
+        m_notices.refreshSticks(m_services.stick);
     }
     m_tick.tick();
 }
@@ -424,174 +281,6 @@ bool Form2::click(ControlId id) {
     }
     settleKeyOutput();
     return true;
-}
-
-ControlState Form2::controlState(ControlId id) const {
-    const ControlLayout& l = layoutOf(id);
-    ControlState c;
-    c.caption = l.caption;
-    c.left = l.left;
-    c.top = l.top;
-    c.width = l.width;
-    c.height = l.height;
-    const ShifterSettings& s = m_shifter.settings();
-    using C = ControlId;
-    switch (id) {
-    case C::Labelx:
-        c.left = static_cast<float>(m_tick.markerLeft());
-        c.top = static_cast<float>(m_tick.markerTop());
-        break;
-    case C::Label1:
-        if (m_ticked) {
-            c.caption = m_tick.readout();
-        }
-        break;
-    case C::Label2:
-        c.caption = m_label2;
-        break;
-    case C::Label3:
-        c.caption = m_label3;
-        break;
-    case C::Text1:
-        c.caption = m_text1;
-        break;
-    case C::Option1:
-        c.selected = s.PressMode == PressMode::PressAndHold;
-        break;
-    case C::Option2:
-        c.selected = s.PressMode == PressMode::PressThenRelease;
-        break;
-    case C::Check1:
-        c.checked = m_editing;
-        break;
-    case C::Check2:
-        c.checked = s.LfsMode;
-        break;
-    case C::Check3:
-        c.checked = s.AutoCentre;
-        break;
-    case C::Check4:
-        c.checked = s.NeutralKey;
-        c.enabled = s.NeutralKeyEnabled;
-        break;
-    case C::Check5:
-        c.checked = s.ReverseGear;
-        break;
-    default:
-        if (const int i = arrayIndexOf(id); i >= 0) {
-            const auto zi = static_cast<std::size_t>(i);
-            if (l.kind == ControlKind::OptionButton) {
-                c.enabled = m_selectorEnabled;
-                c.selected = m_selectorSelected[zi];
-                c.visible = i != kReverseZone || m_reverseSelectorVisible;
-            } else {
-                const ZoneLabel& z = m_zoneLabels[zi];
-                c.left = z.left;
-                c.top = z.top;
-                c.width = z.width;
-                c.height = z.height;
-                c.visible = z.visible;
-            }
-        }
-        break;
-    }
-    return c;
-}
-
-ZoneMapView Form2::zoneMapView() const {
-    const ControlLayout& frame = layoutOf(ControlId::Frame1);
-    const ControlLayout& marker = layoutOf(ControlId::Labelx);
-    ZoneMapView v;
-    v.width = frame.width;
-    v.height = frame.height;
-    v.background = frame.background.value_or(Rgb{});
-    for (int i = 0; i < kZoneCount; ++i) {
-        const auto zi = static_cast<std::size_t>(i);
-        const ZoneLabel& z = m_zoneLabels[zi];
-        ZoneRectView& r = v.zones[zi];
-        r.left = z.left;
-        r.top = z.top;
-        r.width = z.width;
-        r.height = z.height;
-        r.visible = z.visible;
-        r.background = layoutOf(zoneLabelId(i)).background.value_or(Rgb{});
-        r.caption = kZoneCaption[i];
-    }
-    v.markerLeft = static_cast<float>(m_tick.markerLeft());
-    v.markerTop = static_cast<float>(m_tick.markerTop());
-    v.markerSize = marker.width;
-    v.markerColour = marker.foreground.value_or(Rgb{});
-    v.markerCaption = marker.caption;
-    return v;
-}
-
-std::vector<ControlView> Form2::controls() const {
-    std::vector<ControlView> out;
-    out.reserve(kControlCount);
-    for (const ControlLayout& l : formLayout()) {
-        const ControlState st = controlState(l.id);
-        ControlView c;
-        c.name = nameOf(l.id);
-        c.kind = l.kind;
-        c.parent = l.parent ? std::string(nameOf(*l.parent)) : std::string();
-        c.caption = st.caption;
-        c.left = st.left;
-        c.top = st.top;
-        c.width = st.width;
-        c.height = st.height;
-        c.visible = st.visible;
-        c.enabled = st.enabled;
-        c.checked = st.checked;
-        c.selected = st.selected;
-        c.foreground = l.foreground;
-        c.background = l.background;
-        c.transparent = l.transparent;
-        c.centred = l.centred;
-        c.bordered = l.bordered;
-        c.tabIndex = l.tabIndex;
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
-const std::vector<MenuItem>& Form2::menuBar() {
-    const auto leaf = [](CommandId id, const char* caption) {
-        return MenuItem{std::string(nameOf(id)), caption, {}, id};
-    };
-    const auto choice = [](CommandId id, const char* caption) {
-        return MenuItem{std::string(nameOf(id)), caption, {}, id, true};
-    };
-    const auto separator = [](const char* name) { return MenuItem{name, "-", {}, std::nullopt}; };
-    const auto menu = [](const char* name, const char* caption, std::vector<MenuItem> items) {
-        return MenuItem{name, caption, std::move(items), std::nullopt};
-    };
-    using C = CommandId;
-    static const std::vector<MenuItem> bar = {
-        menu("MenuOptFile", "File&&Option/文件与设置",
-             {
-                 menu("MenuFile", "Profile/配置文件",
-                      {leaf(C::MenuOpen, "Open/打开..."), leaf(C::MenuSave, "Save/保存...")}),
-                 menu("MenuKey", "Key/按键",
-                      {leaf(C::MenuOpenKey, "Open/打开..."), separator("MenuDash1"),
-                       leaf(C::MenuReload, "Reload/重载 key.cfg")}),
-                 separator("MenuDash"),
-                 leaf(C::MenuReset, "Reset all/重置所有选项"),
-             }),
-        menu("MenuCreateFile", "Generate File/生成文件",
-             {leaf(C::MenuCrtDefault, "default.cfg"), leaf(C::MenuCrtKey, "key.cfg"),
-              leaf(C::MenuCrtHelp, "help.html")}),
-        menu("MenuUt", "Utlities/工具",
-             {leaf(C::MenuNotepad, "Notepad/记事本"), leaf(C::MenuAppFolder, "AppFolder/程序目录"),
-              leaf(C::MenuVClist, "Virtual Code List"), leaf(C::MenuSClist, "Scan Code List")}),
-        menu("MenuOutput", "Output/输出",
-             {choice(C::MenuOutputKeys, "Keys/按键"),
-              choice(C::MenuOutputButtons, "Shifter buttons/换挡器按钮"),
-              choice(C::MenuOutputBoth, "Keys and shifter buttons/按键和换挡器按钮")}),
-        menu("MenuHelp", "Help/帮助",
-             {leaf(C::Menu111, "111"), leaf(C::Menu222, "222"), leaf(C::MenuMore, "....(more)"),
-              separator("MenuDash2"), leaf(C::MenuAbout, "About"), leaf(C::MenuAboutCN, "关于")}),
-    };
-    return bar;
 }
 
 } // namespace trelvane

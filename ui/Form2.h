@@ -10,6 +10,7 @@
 #include "ui/Controls.h"
 #include "ui/Desktop.h"
 #include "ui/Ids.h"
+#include "ui/StatusNotices.h"
 
 #include <array>
 #include <cstdint>
@@ -105,7 +106,7 @@ public:
     ZoneMapView zoneMapView() const;
     // Every control with its state, in stacking order (for printing and tests).
     std::vector<ControlView> controls() const;
-    static const std::vector<MenuItem>& menuBar();
+    static const std::vector<MenuItem>& menuBar() { return formMenuBar(); }
     const std::string& caption() const { return m_caption; }
     // The product name and release, as the caption and the About box show it.
     static constexpr const char* kDisplayName = "Trelvane beta1";
@@ -157,7 +158,7 @@ private:
         friend bool operator==(const ZoneLabel&, const ZoneLabel&) = default;
     };
 
-    // ShifterHost
+    // ShifterHost (ZoneMap.cpp, Form2.cpp)
     void refreshZoneMap() override;
     void setReverseSelectorVisible(bool visible) override;
     void showMessage(const std::string& text) override;
@@ -166,11 +167,12 @@ private:
     bool zoneEditingOn() const override { return m_editing; }
     void zoneEditStep() override;
 
-    // KeyOutputListener
+    // KeyOutputListener (StatusNotices.cpp)
     void systemKeyLeftOut(const KeyboardInput& input) override;
     void keysBlocked(bool blocked) override;
     void shifterDeviceTrouble(const DeviceTrouble& trouble) override;
 
+    // Rules and events (Form2.cpp).
     // What decides which key a gear sends; a change releases every key held.
     struct OutputChoice {
         bool lfsMode = false;
@@ -186,22 +188,27 @@ private:
     // machine stays where it was: the first tick after the box presses again the gear the
     // stick still holds.
     void beforeModal();
-
     void setText1Now(const std::string& text);
     void runDeviceIdRule();
-    void touch(ViewArea area) { ++m_revisions.count[static_cast<std::size_t>(area)]; }
-    void setLabel2(std::string text);
-    void setLabel3(std::string text);
     MessageAnswer message(const std::string& text, MessageButtons buttons = MessageButtons::Ok,
                           MessageAnswer defaultButton = MessageAnswer::Ok);
-    void switchZoneEditing(bool on);
-    void selectZone(int index);
-    void redrawSelectedZone();
-    void growSelectedZone(const StickSample& s);
+
+    // The menu commands (Commands.cpp, HelpPage.cpp).
     void desktopFailed(const char* english, const char* chinese, const std::string& path);
     void openAppFolder();
     void openInNotepad();
     void writeHelpPage();
+
+    // The zone map and zone editing (ZoneMap.cpp).
+    void switchZoneEditing(bool on);
+    void selectZone(int index);
+    void redrawSelectedZone();
+    void growSelectedZone(const StickSample& s);
+
+    // The view's own state and its change counts (Form2View.cpp).
+    void touch(ViewArea area) { ++m_revisions.count[static_cast<std::size_t>(area)]; }
+    void setLabel2(std::string text);
+    void setLabel3(std::string text);
 
     Form2Services m_services;
     ModalDialogs m_dialogs;
@@ -210,17 +217,21 @@ private:
     TickCycle m_tick;
     SettingsContext m_settings;
 
+    bool m_loaded = false;
+    bool m_closed = false;
+    bool m_ticked = false;
+    OutputChoice m_outputChoice;
+    std::function<void()> m_focusNext;
+    StatusNotices m_notices;
+
     std::string m_caption = "Form2";
     float m_windowHeight = 6540;
     std::string m_text1 = "2";
     std::string m_label2 = "Label2";
     std::string m_label3 = "Label3";
-    bool m_ticked = false;
-    bool m_editing = false;
-    bool m_loaded = false;
-    bool m_closed = false;
-    OutputChoice m_outputChoice;
     ViewRevisions m_revisions;
+
+    bool m_editing = false;
     int m_label2Zone = -2; // the zone Label2 names while editing; -1 none, -2 not set
     // The invalid-reverse-zone box during editing ticks: shown once after editing is
     // switched on, and again only when zone 7 or the reverse option changed.
@@ -228,17 +239,6 @@ private:
     bool m_editInvalidShown = false;
     Zone m_editInvalidZone;
     bool m_editInvalidReverse = false;
-    std::function<void()> m_focusNext;
-    void refreshSticks();
-    StatusLine stickStatusLine() const;
-
-    StatusLine m_backendNotice;
-    StatusLine m_troubleNotice;
-    StatusLine m_deviceNotice;
-    StatusLine m_systemKeyNotice;
-    std::vector<StickInfo> m_sticks;
-    std::uint64_t m_stickChangesSeen = 0;
-    bool m_keysBlocked = false;
     std::array<ZoneLabel, kZoneCount> m_zoneLabels{};
     std::array<bool, kZoneCount> m_selectorSelected{};
     bool m_selectorEnabled = false;

@@ -102,4 +102,8 @@ std::string_view nameOf(CommandId id);
 std::optional<ControlId> controlFromName(std::string_view name);
 std::optional<CommandId> commandFromName(std::string_view name);
 
+// Whether the command asks the user for a file in a file dialog before it acts (the
+// profile's Open and Save, the key file's Open).
+bool opensFileDialog(CommandId id);
+
 } // namespace trelvane

@@ -1,11 +1,12 @@
 // The main window as designed: control names, kinds, places, captions, colours and tab
-// order; the menu command names; the texts shells show.
+// order; the menu bar and its commands.
 #include "ui/Controls.h"
 #include "ui/Ids.h"
-#include "ui/ShellText.h"
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace trelvane {
 
@@ -24,12 +25,18 @@ constexpr std::array<std::string_view, kControlCount> kControlNames = {
     "OptionG(5)", "OptionG(6)", "OptionG(7)", "Command3",   "Label2",
 };
 
-constexpr std::array<std::string_view, kCommandCount> kCommandNames = {
-    "MenuOpen",       "MenuSave",    "MenuOpenKey",    "MenuReload",        "MenuReset",
-    "MenuCrtDefault", "MenuCrtKey",  "MenuCrtHelp",    "MenuNotepad",       "MenuAppFolder",
-    "MenuVClist",     "MenuSClist",  "Menu111",        "Menu222",           "MenuMore",
-    "MenuAbout",      "MenuAboutCN", "MenuOutputKeys", "MenuOutputButtons", "MenuOutputBoth",
+struct CommandDesign {
+    std::string_view name;
+    bool opensFileDialog = false; // asks the user for a file before it acts
 };
+
+constexpr std::array<CommandDesign, kCommandCount> kCommands = {{
+    {"MenuOpen", true}, {"MenuSave", true}, {"MenuOpenKey", true}, {"MenuReload"},
+    {"MenuReset"},      {"MenuCrtDefault"}, {"MenuCrtKey"},        {"MenuCrtHelp"},
+    {"MenuNotepad"},    {"MenuAppFolder"},  {"MenuVClist"},        {"MenuSClist"},
+    {"Menu111"},        {"Menu222"},        {"MenuMore"},          {"MenuAbout"},
+    {"MenuAboutCN"},    {"MenuOutputKeys"}, {"MenuOutputButtons"}, {"MenuOutputBoth"},
+}};
 
 using K = ControlKind;
 using A = ViewArea;
@@ -129,6 +136,46 @@ std::span<const ControlLayout, kControlCount> formLayout() {
     return kLayout;
 }
 
+const std::vector<MenuItem>& formMenuBar() {
+    const auto leaf = [](CommandId id, const char* caption) {
+        return MenuItem{std::string(nameOf(id)), caption, {}, id};
+    };
+    const auto choice = [](CommandId id, const char* caption) {
+        return MenuItem{std::string(nameOf(id)), caption, {}, id, true};
+    };
+    const auto separator = [](const char* name) { return MenuItem{name, "-", {}, std::nullopt}; };
+    const auto menu = [](const char* name, const char* caption, std::vector<MenuItem> items) {
+        return MenuItem{name, caption, std::move(items), std::nullopt};
+    };
+    using C = CommandId;
+    static const std::vector<MenuItem> bar = {
+        menu("MenuOptFile", "File&&Option/文件与设置",
+             {
+                 menu("MenuFile", "Profile/配置文件",
+                      {leaf(C::MenuOpen, "Open/打开..."), leaf(C::MenuSave, "Save/保存...")}),
+                 menu("MenuKey", "Key/按键",
+                      {leaf(C::MenuOpenKey, "Open/打开..."), separator("MenuDash1"),
+                       leaf(C::MenuReload, "Reload/重载 key.cfg")}),
+                 separator("MenuDash"),
+                 leaf(C::MenuReset, "Reset all/重置所有选项"),
+             }),
+        menu("MenuCreateFile", "Generate File/生成文件",
+             {leaf(C::MenuCrtDefault, "default.cfg"), leaf(C::MenuCrtKey, "key.cfg"),
+              leaf(C::MenuCrtHelp, "help.html")}),
+        menu("MenuUt", "Utlities/工具",
+             {leaf(C::MenuNotepad, "Notepad/记事本"), leaf(C::MenuAppFolder, "AppFolder/程序目录"),
+              leaf(C::MenuVClist, "Virtual Code List"), leaf(C::MenuSClist, "Scan Code List")}),
+        menu("MenuOutput", "Output/输出",
+             {choice(C::MenuOutputKeys, "Keys/按键"),
+              choice(C::MenuOutputButtons, "Shifter buttons/换挡器按钮"),
+              choice(C::MenuOutputBoth, "Keys and shifter buttons/按键和换挡器按钮")}),
+        menu("MenuHelp", "Help/帮助",
+             {leaf(C::Menu111, "111"), leaf(C::Menu222, "222"), leaf(C::MenuMore, "....(more)"),
+              separator("MenuDash2"), leaf(C::MenuAbout, "About"), leaf(C::MenuAboutCN, "关于")}),
+    };
+    return bar;
+}
+
 float statusAreaTop(float designClient, std::span<const ControlState> topLevel) {
     // The design area ends at the window's edge, or above a control the edge would cut
     // through its upper part, but not above a control it cuts through its lower part.
@@ -176,7 +223,11 @@ std::string_view nameOf(ControlId id) {
 }
 
 std::string_view nameOf(CommandId id) {
-    return kCommandNames[indexOf(id)];
+    return kCommands[indexOf(id)].name;
+}
+
+bool opensFileDialog(CommandId id) {
+    return kCommands[indexOf(id)].opensFileDialog;
 }
 
 std::optional<ControlId> controlFromName(std::string_view name) {
@@ -189,54 +240,12 @@ std::optional<ControlId> controlFromName(std::string_view name) {
 }
 
 std::optional<CommandId> commandFromName(std::string_view name) {
-    for (std::size_t i = 0; i < kCommandNames.size(); ++i) {
-        if (kCommandNames[i] == name) {
+    for (std::size_t i = 0; i < kCommands.size(); ++i) {
+        if (kCommands[i].name == name) {
             return static_cast<CommandId>(i);
         }
     }
     return std::nullopt;
-}
-
-std::string displayText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::string toolkitMenuCaption(std::string_view stored) {
-    std::string out;
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        if (stored[i] != '&') {
-            out.push_back(stored[i]);
-            continue;
-        }
-        out += "&&";
-        if (i + 1 < stored.size() && stored[i + 1] == '&') {
-            ++i;
-        }
-    }
-    return out;
-}
-
-std::string shownMenuCaption(std::string_view stored) {
-    std::string out;
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        out.push_back(stored[i]);
-        if (stored[i] == '&' && i + 1 < stored.size() && stored[i + 1] == '&') {
-            ++i;
-        }
-    }
-    return out;
 }
 
 } // namespace trelvane

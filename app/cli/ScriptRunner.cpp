@@ -61,10 +61,6 @@ std::vector<std::string_view> words(std::string_view line) {
     return out;
 }
 
-bool opensFileDialog(std::string_view menu) {
-    return menu == "MenuOpen" || menu == "MenuSave" || menu == "MenuOpenKey";
-}
-
 class Runner {
 public:
     Runner(const std::string& folder, FileAccess& files, OutputLines& out)
@@ -140,13 +136,13 @@ private:
         } else if (command == "type") {
             m_form.setText1(std::string(restAfter(line, 1)));
         } else if (command == "menu") {
+            const auto id = w.size() >= 2 ? commandFromName(w[1]) : std::nullopt;
             if (w.size() > 2) {
-                if (!opensFileDialog(w[1])) {
+                if (!id || !opensFileDialog(*id)) {
                     return std::string(w[1]) + " opens no file dialog and takes no PATH";
                 }
                 m_dialogs.paths.emplace_back(restAfter(line, 2));
             }
-            const auto id = w.size() >= 2 ? commandFromName(w[1]) : std::nullopt;
             if (id) {
                 m_form.menu(*id);
             }

@@ -65,6 +65,12 @@ check_format() {
     (cd "$ROOT" && clang-format --dry-run -Werror "${files[@]}")
 }
 
+# Fails, naming each file and line, when an include points up the layers (see the README's
+# "Layers"; the rules are in scripts/check-layers).
+check_layers() {
+    "$ROOT/scripts/check-layers" "$ROOT"
+}
+
 # --- Windows: the MinGW-w64 cross build, tested under wine64 ------------------------------
 # Never wine32: 32-bit programs cannot run here and the package breaks wine64.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
