@@ -1,9 +1,9 @@
 #include "ui/win32/MainWindow.h"
 
 #include "platform/windows/WinKeyInjector.h"
+#include "text/WideText.h"
 #include "ui/KeyOutputTexts.h"
 #include "ui/ShellText.h"
-#include "ui/win32/WideText.h"
 #include "ui/win32/ZoneMapControl.h"
 
 #include <algorithm>
@@ -216,12 +216,12 @@ MainWindow::MainWindow(Form2& form) : m_form(form) {
         HMENU popup = CreatePopupMenu();
         buildMenu(popup, top);
         AppendMenuW(m_menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup),
-                    wide(toolkitMenuCaption(top.caption)).c_str());
+                    toWideShown(toolkitMenuCaption(top.caption)).c_str());
     }
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     const unsigned systemDpi = dpiOf(nullptr);
     // The system places the window; its size is set again once its monitor's DPI is known.
-    CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, wide(m_form.caption()).c_str(), style,
+    CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, toWideShown(m_form.caption()).c_str(), style,
                     CW_USEDEFAULT, CW_USEDEFAULT, pixels(Form2::kWindowWidth, systemDpi),
                     pixels(m_form.windowHeight(), systemDpi), nullptr, m_menu, instance, this);
     if (m_hwnd == nullptr) {
@@ -300,7 +300,7 @@ void MainWindow::buildMenu(HMENU menu, const MenuItem& item) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             continue;
         }
-        const std::wstring caption = wide(toolkitMenuCaption(child.caption));
+        const std::wstring caption = toWideShown(toolkitMenuCaption(child.caption));
         if (!child.children.empty()) {
             HMENU popup = CreatePopupMenu();
             buildMenu(popup, child);
@@ -641,7 +641,7 @@ void MainWindow::applyArea(ViewArea area) {
         m_map->showView(m_form.zoneMapView(), true);
         return;
     case ViewArea::Window:
-        SetWindowTextW(m_hwnd, wide(m_form.caption()).c_str());
+        SetWindowTextW(m_hwnd, toWideShown(m_form.caption()).c_str());
         applyWindowSize();
         break;
     case ViewArea::Notices:
@@ -689,7 +689,7 @@ void MainWindow::applyControl(ControlId id) {
     if (id != ControlId::Frame1) {
         if (l.kind == ControlKind::TextBox) {
             // What the user typed is in the box, not in `a`: compare with the box itself.
-            const std::wstring text = wide(s.caption);
+            const std::wstring text = toWideShown(s.caption);
             std::wstring shown(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
             shown.resize(static_cast<std::size_t>(
                 GetWindowTextW(w, shown.data(), static_cast<int>(shown.size()))));
@@ -704,7 +704,7 @@ void MainWindow::applyControl(ControlId id) {
                 }
             }
         } else {
-            std::wstring text = wide(displayText(s.caption));
+            std::wstring text = toWideShown(displayText(s.caption));
             if (!a.valid || text != a.text) {
                 SetWindowTextW(w, text.c_str());
                 a.text = std::move(text);
@@ -811,7 +811,7 @@ void MainWindow::showStatusLines() {
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ShownStatusLine& shown = m_statusLines[i];
-        std::wstring text = wide(lines[i].text);
+        std::wstring text = toWideShown(lines[i].text);
         const bool details = !lines[i].details.empty();
         if (text != shown.text) {
             SetWindowTextW(shown.hwnd, text.c_str());
@@ -882,7 +882,7 @@ void MainWindow::userEdited() {
         static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
     {
         const ModelCall call(m_modelCalls);
-        m_form.setText1(utf8(text));
+        m_form.setText1(toUtf8(text));
     }
     applyControl(ControlId::Text1);
     syncView();

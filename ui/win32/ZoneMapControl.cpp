@@ -1,6 +1,6 @@
 #include "ui/win32/ZoneMapControl.h"
 
-#include "ui/win32/WideText.h"
+#include "text/WideText.h"
 
 #include <algorithm>
 
@@ -73,9 +73,9 @@ void ZoneMapControl::showView(const ZoneMapView& view, bool zonesChanged) {
     m_view = view;
     if (zonesChanged) {
         for (std::size_t i = 0; i < m_captions.size(); ++i) {
-            m_captions[i] = wide(view.zones[i].caption);
+            m_captions[i] = toWideShown(view.zones[i].caption);
         }
-        m_markerCaption = wide(view.markerCaption);
+        m_markerCaption = toWideShown(view.markerCaption);
         // The views point into the model; the copies above are what is drawn.
         for (ZoneRectView& z : m_view.zones) {
             z.caption = {};
