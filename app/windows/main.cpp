@@ -131,7 +131,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     Form2 form(services);
     // A crash from here on first releases the keys held down.
     const ReleaseOnCrash releaseOnCrash(form);
-    win32::MainWindow window(form);
+    win32::MainWindow window(form, &WinKeyInjector::isOwnKey);
     if (window.hwnd() == nullptr) {
         return tell("The window cannot be created.\n无法创建窗口。", MB_ICONERROR, 1);
     }
