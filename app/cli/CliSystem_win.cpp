@@ -3,6 +3,7 @@
 #include "platform/windows/WinFileAccess.h"
 #include "platform/windows/WinProcess.h"
 #include "platform/windows/WinText.h"
+#include "text/WideText.h"
 
 #include <windows.h>
 

@@ -1,6 +1,7 @@
 #include "app/cli/ScriptInput.h"
 
 #include "platform/windows/WinText.h"
+#include "text/WideText.h"
 
 #include <windows.h>
 

@@ -9,11 +9,11 @@
 #include "platform/windows/WinKeyInjector.h"
 #include "platform/windows/WinKeyWatchdog.h"
 #include "platform/windows/WinProcess.h"
+#include "text/WideText.h"
 #include "ui/Form2.h"
 #include "ui/ProgramTexts.h"
 #include "ui/ShellText.h"
 #include "ui/win32/MainWindow.h"
-#include "ui/win32/WideText.h"
 #include "ui/win32/Win32Dialogs.h"
 
 #include <windows.h>
@@ -45,14 +45,14 @@ const char* const kUsage =
 
 // A program of the GUI subsystem has no console to write to.
 int tell(const std::string& text, UINT icon, int status) {
-    MessageBoxW(nullptr, trelvane::win32::wide(trelvane::displayText(text)).c_str(),
-                trelvane::win32::wide(trelvane::kMessageBoxTitle).c_str(), MB_OK | icon);
+    MessageBoxW(nullptr, trelvane::toWideShown(trelvane::displayText(text)).c_str(),
+                trelvane::toWideShown(trelvane::kMessageBoxTitle).c_str(), MB_OK | icon);
     return status;
 }
 
 bool isFolder(const std::string& utf8) {
     const DWORD attributes =
-        GetFileAttributesW(trelvane::longPathForm(trelvane::win32::wide(utf8)).c_str());
+        GetFileAttributesW(trelvane::longPathForm(trelvane::toWideShown(utf8)).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -90,9 +90,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         // The open dialog starts there, whatever the working folder is then.
         std::error_code ec;
         const std::filesystem::path absolute =
-            std::filesystem::absolute(std::filesystem::path(win32::wide(folder)), ec);
+            std::filesystem::absolute(std::filesystem::path(toWideShown(folder)), ec);
         if (!ec) {
-            folder = win32::utf8(absolute.lexically_normal().wstring());
+            folder = toUtf8(absolute.lexically_normal().wstring());
         }
     }
 
@@ -131,7 +131,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     Form2 form(services);
     // A crash from here on first releases the keys held down.
     const ReleaseOnCrash releaseOnCrash(form);
-    win32::MainWindow window(form);
+    win32::MainWindow window(form, &WinKeyInjector::isOwnKey);
     if (window.hwnd() == nullptr) {
         return tell("The window cannot be created.\n无法创建窗口。", MB_ICONERROR, 1);
     }

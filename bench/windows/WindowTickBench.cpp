@@ -7,6 +7,7 @@
 #include "platform/null/NullDesktop.h"
 #include "platform/test/ScriptedDialogs.h"
 #include "platform/windows/WinBackends.h"
+#include "platform/windows/WinKeyInjector.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"
 #include "ui/win32/MainWindow.h"
@@ -43,7 +44,7 @@ int main() {
     NullDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
                              *backends.files, desktop, folder});
-    win32::MainWindow window(form);
+    win32::MainWindow window(form, &WinKeyInjector::isOwnKey);
     if (window.hwnd() == nullptr) {
         std::fprintf(stderr, "the window cannot be created\n");
         return 1;

@@ -1,6 +1,6 @@
 #include "platform/windows/VJoyShifterDevice.h"
 
-#include "platform/windows/WinText.h"
+#include "text/WideText.h"
 
 #include <optional>
 #include <utility>

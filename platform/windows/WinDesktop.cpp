@@ -1,6 +1,6 @@
 #include "platform/windows/WinDesktop.h"
 
-#include "platform/windows/WinText.h"
+#include "text/WideText.h"
 
 #include <windows.h>
 

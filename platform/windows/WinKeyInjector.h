@@ -16,6 +16,8 @@ class WinKeyInjector final : public KeyInjector {
 public:
     // The dwExtraInfo of every record this program injects ("TRLV").
     static constexpr std::uintptr_t kInjectedTag = 0x54524C56;
+    // Whether a key event with this extra information (GetMessageExtraInfo) was injected here.
+    static bool isOwnKey(std::uintptr_t extraInfo) { return extraInfo == kInjectedTag; }
 
     // SendInput, or a stand-in with its signature.
     using SendInputFunction = UINT(WINAPI*)(UINT count, LPINPUT inputs, int size);

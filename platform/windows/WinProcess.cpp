@@ -1,6 +1,6 @@
 #include "platform/windows/WinProcess.h"
 
-#include "platform/windows/WinText.h"
+#include "text/WideText.h"
 
 #include <windows.h>
 

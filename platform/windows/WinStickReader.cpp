@@ -1,7 +1,7 @@
 #include "platform/windows/WinStickReader.h"
 
 #include "engine/v9module.h"
-#include "platform/windows/WinText.h"
+#include "text/WideText.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -142,7 +142,7 @@ int main() {
     } else {
         releaseOnCrash.emplace(form);
     }
-    win32::MainWindow window(form);
+    win32::MainWindow window(form, &WinKeyInjector::isOwnKey);
     form.load();
     window.syncView();
     window.show(SW_SHOWNOACTIVATE);

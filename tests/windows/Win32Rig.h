@@ -4,6 +4,7 @@
 #include "platform/null/NullDesktop.h"
 #include "platform/test/MemoryFileAccess.h"
 #include "platform/test/RecordingBackends.h"
+#include "platform/windows/WinKeyInjector.h"
 #include "ui/Form2.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/Win32Dialogs.h"
@@ -181,7 +182,7 @@ public:
         form =
             std::make_unique<Form2>(Form2Services{stick, injector != nullptr ? *injector : keys,
                                                   keys, *dialogs, files, desktop, kFolder, &keys});
-        window = std::make_unique<MainWindow>(*form);
+        window = std::make_unique<MainWindow>(*form, &WinKeyInjector::isOwnKey);
     }
     ~Rig() {
         window.reset();

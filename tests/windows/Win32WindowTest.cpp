@@ -4,7 +4,7 @@
 // the system's own loops, and the tick rate of the real message loop.
 #include "tests/windows/Win32Rig.h"
 #include "tests/windows/WinTestSupport.h"
-#include "ui/win32/WideText.h"
+#include "text/WideText.h"
 #include "ui/win32/ZoneMapControl.h"
 
 #include <windows.h>
@@ -579,7 +579,7 @@ TEST_F(Win32Window, SaveDialogAddsTheExtensionAndAsksAboutThatName) {
                     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                     return;
                 }
-                const std::wstring path = wide(folder / name);
+                const std::wstring path = toWideShown(folder / name);
                 SendMessageW(fileNameField(dialog), WM_SETTEXT, 0,
                              reinterpret_cast<LPARAM>(path.c_str()));
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);

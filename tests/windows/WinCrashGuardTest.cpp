@@ -4,6 +4,7 @@
 #include "platform/windows/WinKeyInjector.h"
 #include "platform/windows/WinText.h"
 #include "tests/windows/WinTestSupport.h"
+#include "text/WideText.h"
 
 #include <algorithm>
 #include <map>

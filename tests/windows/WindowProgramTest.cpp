@@ -2,8 +2,8 @@
 // to close, a second copy, its usage, and its watchdog when it is ended outright in gear.
 #include "platform/windows/WinDesktop.h"
 #include "platform/windows/WinKeyInjector.h"
-#include "tests/windows/StandInStick.h"
 #include "tests/windows/WinTestSupport.h"
+#include "tests/windows/WinmmStandIn.h"
 #include "ui/win32/MainWindow.h"
 
 #include <tlhelp32.h>
@@ -323,11 +323,10 @@ TEST(WindowProgram, ItsUsageIsPlainSentencesWithoutColumns) {
 class StandInStick {
 public:
     StandInStick() {
-        m_mapping =
-            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                               sizeof(wintest::StandInStickState), wintest::kStandInStickName);
-        m_state = static_cast<wintest::StandInStickState*>(MapViewOfFile(
-            m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(wintest::StandInStickState)));
+        m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                       sizeof(winmmtest::Shared), winmmtest::kMappingName);
+        m_state = static_cast<winmmtest::Shared*>(
+            MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(winmmtest::Shared)));
         m_state->x = 32767;
         m_state->y = 32767;
     }
@@ -347,7 +346,7 @@ public:
 
 private:
     HANDLE m_mapping = nullptr;
-    wintest::StandInStickState* m_state = nullptr;
+    winmmtest::Shared* m_state = nullptr;
 };
 
 // trelvane.exe copied, under a name of its own, into `folder` beside the stand-in winmm.dll;
@@ -360,7 +359,7 @@ public:
         : m_program(folder.path() / kName),
           m_key(L"Software\\Wine\\AppDefaults\\" + std::wstring(kName) + L"\\DllOverrides") {
         fs::copy_file(kProgram, m_program);
-        fs::copy_file(pathOf(TRELVANE_STAND_IN_WINMM), folder.path() / L"winmm.dll");
+        fs::copy_file(pathOf(TRELVANE_WINMM_STANDIN), folder.path() / L"winmm.dll");
         const wchar_t order[] = L"native,builtin";
         RegSetKeyValueW(HKEY_CURRENT_USER, m_key.c_str(), L"winmm", REG_SZ, order, sizeof order);
     }

@@ -1,62 +1,53 @@
-// For the tests only: a winmm.dll with the functions trelvane.exe imports from it, joystick 0
-// following the path a test laid in the block of StickStandIn.h. Wine loads it from the
-// program's folder when told to prefer it to its own (WINEDLLOVERRIDES=winmm=n,b).
-// Declared as winmm's own functions, not imported ones; winmm.def exports them.
-#define _WINMM_
-#include "tests/windows/StickStandIn.h"
+// For the tests only: a winmm.dll with the functions trelvane.exe takes from winmm, whose
+// joystick 0 is the stick of WinmmStandIn.h, there while a test holds its block; every other
+// slot is empty, and the timer period is left as it is. Wine loads it from the program's
+// folder when told to prefer it to its own.
+#include "tests/windows/WinmmStandIn.h"
 
 #include <mmsystem.h>
 
-using namespace trelvane::sticktest;
+using namespace trelvane::winmmtest;
 
 namespace {
 
-HANDLE s_mapping = nullptr;
-HANDLE s_mutex = nullptr;
-Shared* s_shared = nullptr;
-
-bool ready() {
-    return s_shared != nullptr || openShared(&s_mapping, &s_mutex, &s_shared);
+Shared* stick() {
+    static Shared* shared = nullptr;
+    if (shared == nullptr) {
+        if (HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, kMappingName)) {
+            shared = static_cast<Shared*>(
+                MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
+        }
+    }
+    return shared;
 }
 
 } // namespace
 
+// Exported under winmm's names by WinmmStandIn.def.
 extern "C" {
 
-UINT WINAPI joyGetNumDevs() {
+UINT WINAPI standInJoyGetNumDevs() {
     return 16;
 }
 
-MMRESULT WINAPI joyGetPos(UINT id, JOYINFO* info) {
-    if (id != 0) {
+MMRESULT WINAPI standInJoyGetPos(UINT id, JOYINFO* info) {
+    Shared* state = stick();
+    if (id != 0 || state == nullptr) {
         return JOYERR_UNPLUGGED;
     }
-    if (!ready()) {
-        return JOYERR_UNPLUGGED;
-    }
-    WaitForSingleObject(s_mutex, INFINITE);
-    Shared& s = *s_shared;
-    UINT x = 32767;
-    UINT y = 32767;
-    if (s.points > 0) {
-        x = static_cast<UINT>(s.x[s.current]);
-        y = static_cast<UINT>(s.y[s.current]);
-        if (++s.readsOfIt >= kReadsPerPoint) {
-            if (s.current + 1 < s.points) {
-                ++s.current;
-                s.readsOfIt = 0;
-            } else {
-                s.pathDone = 1;
-            }
-        }
-    }
-    ReleaseMutex(s_mutex);
-    *info = JOYINFO{x, y, 32767, 0};
+    info->wXpos = static_cast<UINT>(state->x);
+    info->wYpos = static_cast<UINT>(state->y);
+    info->wZpos = 0;
+    info->wButtons = static_cast<UINT>(state->buttons);
+    InterlockedIncrement(&state->reads);
     return JOYERR_NOERROR;
 }
 
-MMRESULT WINAPI joyGetDevCapsW(UINT_PTR id, JOYCAPSW* caps, UINT size) {
-    if (id != 0 || caps == nullptr || size < sizeof(JOYCAPSW)) {
+MMRESULT WINAPI standInJoyGetDevCapsW(UINT_PTR id, JOYCAPSW* caps, UINT size) {
+    if (id != 0 || stick() == nullptr) {
+        return JOYERR_UNPLUGGED;
+    }
+    if (caps == nullptr || size < sizeof *caps) {
         return JOYERR_PARMS;
     }
     *caps = JOYCAPSW{};
@@ -67,11 +58,11 @@ MMRESULT WINAPI joyGetDevCapsW(UINT_PTR id, JOYCAPSW* caps, UINT size) {
     return JOYERR_NOERROR;
 }
 
-MMRESULT WINAPI timeBeginPeriod(UINT) {
+MMRESULT WINAPI standInTimeBeginPeriod(UINT) {
     return TIMERR_NOERROR;
 }
 
-MMRESULT WINAPI timeEndPeriod(UINT) {
+MMRESULT WINAPI standInTimeEndPeriod(UINT) {
     return TIMERR_NOERROR;
 }
 

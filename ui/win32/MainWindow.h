@@ -1,18 +1,17 @@
 #pragma once
 
 #include "ui/Form2.h"
-#include "ui/ViewSync.h"
-#include "ui/win32/Geometry.h"
-#include "ui/win32/ModalTickNudge.h"
-#include "ui/win32/TickTimer.h"
+#include "ui/ShellCore.h"
+#include "ui/win32/ControlWindows.h"
+#include "ui/win32/DpiFonts.h"
+#include "ui/win32/MessageLoop.h"
+#include "ui/win32/StatusLines.h"
 
 #include <windows.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,34 +20,32 @@ namespace trelvane::win32 {
 
 class ZoneMapControl;
 
-// The main window drawn with Win32 from the window model Form2: child windows of the
-// standard classes for the controls, the zone map painted in one piece, the menu bar from
-// the model's, Timer1 on a waitable timer in the message loop (and, through ModalTickNudge,
-// inside the loops the system runs for the window), and repaints of only the areas whose
-// revision changed, at most once per screen frame. Per-monitor DPI aware: places and sizes in
-// twips become pixels at the window's DPI.
-class MainWindow {
+// The main window drawn with Win32 from the window model Form2, through the shell core: child
+// windows of the standard classes for the controls, the zone map painted in one piece, the
+// menu bar from the model's, the status lines at its foot, and Timer1 on a waitable timer in
+// the message loop. Per-monitor DPI aware: places and sizes in twips become pixels at the
+// window's DPI.
+class MainWindow final : public ShellView {
 public:
-    // Creates the window, hidden, with every control; the caller runs the start-up sequence
-    // (Form2::load) and then shows the window.
-    explicit MainWindow(Form2& form);
+    // Creates the window, hidden, with every control; `isOwnKey` tells the program's own key
+    // events from the user's. The caller runs the start-up sequence (Form2::load) and then
+    // shows the window.
+    MainWindow(Form2& form, OwnKeyTest isOwnKey);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
-    ~MainWindow();
+    ~MainWindow() override;
 
     HWND hwnd() const { return m_hwnd; }
     // The window of a control: the group box for Frame4 and Frame2, the zone map for Frame1,
     // none for what the zone map paints (the zone labels and the marker).
-    HWND controlWindow(ControlId id) const { return m_controls[indexOf(id)]; }
-    ZoneMapControl& zoneMap() const { return *m_map; }
+    HWND controlWindow(ControlId id) const { return m_controls.window(id); }
+    ZoneMapControl& zoneMap() const { return m_controls.zoneMap(); }
     // The control id and the menu command id the window gives them in WM_COMMAND.
-    static int controlIdOf(ControlId id) { return kFirstControlId + static_cast<int>(id); }
-    static int commandIdOf(CommandId id) { return kFirstCommandId + static_cast<int>(id); }
+    static int controlIdOf(ControlId id) { return ControlWindows::controlIdOf(id); }
+    static int commandIdOf(CommandId id) { return ControlWindows::commandIdOf(id); }
     // The control id of the model's status line at `index` (a static control at the foot of
     // the window; a click on one with details opens them).
-    static int statusLineIdOf(std::size_t index) {
-        return kFirstStatusLineId + static_cast<int>(index);
-    }
+    static int statusLineIdOf(std::size_t index) { return StatusLines::idOf(index); }
     unsigned dpi() const { return m_dpi; }
 
     // The window to show of another copy of the program running in this session: its top-most
@@ -62,7 +59,7 @@ public:
     // the exit code that ended it (0 at the limit).
     int run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
     // One expiry of Timer1: the model's tick, then a frame if the view changed and one is due.
-    void tick();
+    void tick() { m_core.tick(); }
     // Runs after every tick (for measuring).
     void setAfterTick(std::function<void()> afterTick) { m_afterTick = std::move(afterTick); }
     // Whether the program in front runs with higher rights than this one, so that Windows
@@ -72,108 +69,55 @@ public:
         m_keyTargetCheck = std::move(outranksUs);
     }
     // Redraws now every area whose revision changed since the last drawing.
-    void syncView();
+    void syncView() { m_core.syncView(); }
 
-    std::uint64_t tickCount() const { return m_ticks; }
-    std::uint64_t frameCount() const { return m_sync.frameCount(); }
-    std::chrono::milliseconds frameInterval() const { return m_sync.frameInterval(); }
-    bool highResolutionTimer() const { return m_timer.highResolution(); }
+    std::uint64_t tickCount() const { return m_core.tickCount(); }
+    std::uint64_t frameCount() const { return m_core.frameCount(); }
+    std::chrono::milliseconds frameInterval() const { return m_core.frameInterval(); }
+    bool highResolutionTimer() const { return m_loop.highResolutionTimer(); }
+
+    // What the shell core has drawn.
+    void applyControl(ControlId id, const ControlState& state) override;
+    void showZoneMap(const ZoneMapView& view, bool zonesChanged) override;
+    void showCaption(const std::string& caption) override;
+    void applyWindowSize() override;
+    void showStatusLines(const std::vector<StatusLine>& lines) override;
+    void showMenuCheck(CommandId id, bool checked) override;
+    // The message loop asks ShellCore::frameDue() itself.
+    void requestFrame(std::chrono::milliseconds) override {}
+    void cancelFrame() override {}
+    bool isShown() const override;
+    void moveFocusAfter(std::optional<ControlId> from) override;
+    // The loop ticks on Timer1 alone.
+    void watchStick(int) override {}
 
 private:
-    static constexpr int kFirstControlId = 100;
-    static constexpr int kFirstStatusLineId = 900;
-    static constexpr int kFirstCommandId = 1000;
-    // The nudge of ModalTickNudge.
-    static constexpr UINT kNudgeMessage = WM_APP + 1;
-    static constexpr std::chrono::milliseconds kKeyTargetCheckInterval{250};
-
-    // What was last given to a control's window, so that only changes reach it.
-    struct Applied {
-        bool valid = false;
-        std::wstring text;
-        PixelRect place;
-        bool visible = false;
-        bool enabled = false;
-        bool checked = false;
-    };
-
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void buildControls();
-    void orderControls();
-    void buildMenu(HMENU menu, const MenuItem& item);
-    void makeFont();
-    void applyArea(ViewArea area);
-    void applyControl(ControlId id);
-    void applyMenuChecks();
-    void applyWindowSize();
-    // Where the status lines begin: measures the frame and bars, asks the model, and shows
-    // or hides the controls from there down.
-    void placeStatusArea();
-    int outerHeight() const;
-    void showStatusLines();
-    void placeStatusLines();
-    // The status line `w` is, if it is one.
-    std::optional<std::size_t> statusLineIndexOf(HWND w) const;
-    void relayout();
-    void scheduleFrame(std::chrono::steady_clock::time_point now);
-    void checkKeyTarget(std::chrono::steady_clock::time_point now);
+    ShellCoreOptions coreOptions();
+    void makeFonts();
+    void onDpiChanged(unsigned dpi, const RECT& suggested);
     void onCommand(WPARAM wParam, LPARAM lParam);
-    LRESULT onControlColour(HDC dc, HWND control);
-    void userClicked(ControlId id);
-    void userEdited();
     void closeWindow();
     void releaseKeys();
-    // A nudge while a loop of the system's may run: Timer1's tick if it is due, and a frame.
-    void onNudge();
     void measureFrameInterval();
     void focusFirstControl();
-    // The device-id rule's move of the focus to the next control.
-    void focusNext();
-    void moveFocusAfter(HWND from);
+    // Where Tab would take the focus from `from`.
+    void moveFocusFrom(HWND from);
 
-    Form2& m_form;
     std::function<void()> m_afterTick;
     std::function<bool()> m_keyTargetCheck;
-    std::chrono::steady_clock::time_point m_nextKeyTargetCheck{};
-    bool m_keyTargetOutranksUs = false;
+    ShellCore m_core;
+    MessageLoop m_loop;
     HWND m_hwnd = nullptr;
     HMENU m_menu = nullptr;
-    HFONT m_font = nullptr;
-    HFONT m_linkFont = nullptr;
     unsigned m_dpi = 96;
-    std::unique_ptr<ZoneMapControl> m_map;
-    std::array<HWND, kControlCount> m_controls{};
-    std::array<HWND, kControlCount> m_containers{}; // the window that holds a frame's controls
-    std::array<Applied, kControlCount> m_applied{};
-    std::array<std::vector<ControlId>, kViewAreaCount> m_areaControls;
-    std::array<HBRUSH, kControlCount> m_brushes{};
-    // The model's status lines as shown, bottom one last.
-    struct ShownStatusLine {
-        HWND hwnd = nullptr;
-        std::wstring text;
-        bool details = false;
-    };
-    std::vector<ShownStatusLine> m_statusLines;
-    int m_statusLineHeight = 16;
-    std::optional<float> m_statusTop; // twips from the client area's top; none: no lines
-    int m_nonClient = 0; // pixels of the outer height the frame, title bar and menu bar take
-    TickTimer m_timer;
-    ViewSync m_sync;
-    std::optional<std::chrono::steady_clock::time_point> m_frameDue;
-    bool m_settingText = false;
-    bool m_running = false;
-    bool m_closed = false;
-    ModalTickNudge m_nudge;
-    // Calls into the model under way: a nudge inside one (a loop the model's call runs) does
-    // not tick.
-    int m_modelCalls = 0;
+    Fonts m_fonts;
+    ControlWindows m_controls;
+    StatusLines m_status;
     HWND m_lastFocus = nullptr;
-    bool m_focusNextOnShow = false;
     bool m_movingFocus = false;
-    HHOOK m_keyFilter = nullptr;
-    std::uint64_t m_ticks = 0;
+    bool m_closing = false;
 };
 
 } // namespace trelvane::win32

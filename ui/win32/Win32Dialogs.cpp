@@ -1,7 +1,7 @@
 #include "ui/win32/Win32Dialogs.h"
 
+#include "text/WideText.h"
 #include "ui/ShellText.h"
-#include "ui/win32/WideText.h"
 
 #include <utility>
 #include <vector>
@@ -38,8 +38,8 @@ UINT messageBoxFlags(MessageButtons buttons, MessageAnswer defaultButton) {
 
 MessageAnswer Win32Dialogs::messageBox(const std::string& text, MessageButtons buttons,
                                        MessageAnswer defaultButton) {
-    const std::wstring shown = wide(displayText(text));
-    const std::wstring title = wide(kMessageBoxTitle);
+    const std::wstring shown = toWideShown(displayText(text));
+    const std::wstring title = toWideShown(kMessageBoxTitle);
     const int answer = m_calls.messageBox(m_owner, shown.c_str(), title.c_str(),
                                           messageBoxFlags(buttons, defaultButton));
     if (buttons == MessageButtons::Ok) {
@@ -56,7 +56,7 @@ MessageAnswer Win32Dialogs::messageBox(const std::string& text, MessageButtons b
 }
 
 void Win32Dialogs::setOpenDialogFolder(const std::string& folder) {
-    m_openFolder = wide(folder);
+    m_openFolder = toWideShown(folder);
 }
 
 std::string Win32Dialogs::openFile(const std::string& filter) {
@@ -70,7 +70,7 @@ std::string Win32Dialogs::saveFile(const std::string& filter, const std::string&
 std::string Win32Dialogs::fileDialog(const std::string& filter, bool save,
                                      const std::string& defaultExtension) {
     const std::wstring filters = fileDialogFilter(filter);
-    const std::wstring extension = wide(defaultExtension);
+    const std::wstring extension = toWideShown(defaultExtension);
     std::vector<wchar_t> path(kPathRoom, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -93,7 +93,7 @@ std::string Win32Dialogs::fileDialog(const std::string& filter, bool save,
         return std::string();
     }
     path.back() = L'\0';
-    return utf8(std::wstring_view(path.data()));
+    return toUtf8(std::wstring_view(path.data()));
 }
 
 std::wstring fileDialogFilter(std::string_view filter) {
@@ -111,9 +111,9 @@ std::wstring fileDialogFilter(std::string_view filter) {
         if (parts[i + 1].empty()) {
             continue;
         }
-        out += wide(parts[i]);
+        out += toWideShown(parts[i]);
         out.push_back(L'\0');
-        out += wide(parts[i + 1]);
+        out += toWideShown(parts[i + 1]);
         out.push_back(L'\0');
     }
     if (!out.empty()) {

@@ -1,6 +1,6 @@
 #include "ui/win32/ZoneMapControl.h"
 
-#include "ui/win32/WideText.h"
+#include "text/WideText.h"
 
 #include <algorithm>
 
@@ -70,25 +70,16 @@ void ZoneMapControl::setFont(HFONT font) {
 
 void ZoneMapControl::showView(const ZoneMapView& view, bool zonesChanged) {
     const PixelRect oldMarker = markerRect();
-    m_view = view;
-    if (zonesChanged) {
+    if (m_picture.take(view, zonesChanged)) {
+        const ZoneMapView& taken = m_picture.view();
         for (std::size_t i = 0; i < m_captions.size(); ++i) {
-            m_captions[i] = wide(view.zones[i].caption);
+            m_captions[i] = toWideShown(taken.zones[i].caption);
         }
-        m_markerCaption = wide(view.markerCaption);
-        // The views point into the model; the copies above are what is drawn.
-        for (ZoneRectView& z : m_view.zones) {
-            z.caption = {};
-        }
-        m_view.markerCaption = {};
+        m_markerCaption = toWideShown(taken.markerCaption);
         if (m_hwnd != nullptr) {
             InvalidateRect(m_hwnd, nullptr, FALSE);
         }
         return;
-    }
-    m_view.markerCaption = {};
-    for (ZoneRectView& z : m_view.zones) {
-        z.caption = {};
     }
     const PixelRect newMarker = markerRect();
     if (!(oldMarker == newMarker)) {
@@ -98,18 +89,17 @@ void ZoneMapControl::showView(const ZoneMapView& view, bool zonesChanged) {
 }
 
 PixelRect ZoneMapControl::zoneRect(int zone) const {
-    const ZoneRectView& z = m_view.zones[static_cast<std::size_t>(zone)];
+    const ZoneRectView& z = m_picture.view().zones[static_cast<std::size_t>(zone)];
     return pixelRect(z.left, z.top, z.width, z.height, m_dpi);
 }
 
 PixelRect ZoneMapControl::markerRect() const {
-    return pixelRect(m_view.markerLeft, m_view.markerTop, m_view.markerSize, m_view.markerSize,
-                     m_dpi);
+    const ZoneMapView& view = m_picture.view();
+    return pixelRect(view.markerLeft, view.markerTop, view.markerSize, view.markerSize, m_dpi);
 }
 
 bool ZoneMapControl::zoneDrawn(int zone) const {
-    const ZoneRectView& z = m_view.zones[static_cast<std::size_t>(zone)];
-    return z.visible && z.width > 0 && z.height > 0;
+    return m_picture.zoneDrawn(zone);
 }
 
 void ZoneMapControl::invalidate(const PixelRect& r) {
@@ -125,7 +115,8 @@ void ZoneMapControl::invalidate(const PixelRect& r) {
 void ZoneMapControl::paint(HDC dc, const RECT& area) const {
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
-    HBRUSH background = CreateSolidBrush(colourOf(m_view.background));
+    const ZoneMapView& view = m_picture.view();
+    HBRUSH background = CreateSolidBrush(colourOf(view.background));
     FillRect(dc, &area, background);
     DeleteObject(background);
     if (m_font != nullptr) {
@@ -143,7 +134,7 @@ void ZoneMapControl::paint(HDC dc, const RECT& area) const {
             continue; // most repaints are the marker's few pixels: no text to lay out
         }
         HBRUSH brush =
-            CreateSolidBrush(colourOf(m_view.zones[static_cast<std::size_t>(i)].background));
+            CreateSolidBrush(colourOf(view.zones[static_cast<std::size_t>(i)].background));
         FillRect(dc, &r, brush);
         DeleteObject(brush);
         const std::wstring& caption = m_captions[static_cast<std::size_t>(i)];
@@ -152,7 +143,7 @@ void ZoneMapControl::paint(HDC dc, const RECT& area) const {
     }
     RECT marker = toRect(markerRect());
     if (IntersectRect(&unused, &marker, &area)) {
-        SetTextColor(dc, colourOf(m_view.markerColour));
+        SetTextColor(dc, colourOf(view.markerColour));
         DrawTextW(dc, m_markerCaption.c_str(), static_cast<int>(m_markerCaption.size()), &marker,
                   DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ui/Controls.h"
-#include "ui/win32/Geometry.h"
+#include "ui/Pixels.h"
+#include "ui/ShellCore.h"
 
 #include <windows.h>
 
@@ -48,7 +49,8 @@ private:
     HWND m_hwnd = nullptr;
     unsigned m_dpi = 96;
     HFONT m_font = nullptr;
-    ZoneMapView m_view;
+    ZoneMapPicture m_picture;
+    // The picture's captions as drawn.
     std::array<std::wstring, kZoneCount> m_captions;
     std::wstring m_markerCaption;
     HDC m_bufferDc = nullptr;
