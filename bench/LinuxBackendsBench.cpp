@@ -6,7 +6,7 @@
 #include "engine/Tick.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/UinputKeyInjector.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

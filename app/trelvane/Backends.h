@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Interfaces.h"
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/XTestKeyInjector.h"
 #include "ui/Form2.h"
 #include "ui/WakeSource.h"

@@ -1,7 +1,7 @@
 // trelvane [--folder DIR]: the shifter with its window.
 #include "app/trelvane/AppFolder.h"
 #include "app/trelvane/Backends.h"
-#include "app/trelvane/OwnKeys.h"
+#include "app/trelvane/OwnKeyEventSources.h"
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/QuitSignals.h"
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     // However the program ends, the keys it holds go up; and none of them acts on its window.
     const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },
                                          &form);
-    const OwnKeys ownKeys(form.keyOutput(), backends.evdevKeys, window);
+    const OwnKeyEventSources ownKeyEventSources(form.keyOutput(), backends.evdevKeys, window);
 
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT close the window as the user would, from the event
     // loop, start-up boxes included.

@@ -5,7 +5,7 @@
 //   window_tick_bench.exe --folder DIR [--seconds N]
 // Prints a summary line last: "windows ticks_per_s=N ...".
 #include "platform/null/NullDesktop.h"
-#include "platform/test/ScriptedDialogs.h"
+#include "platform/scripted/ScriptedDialogs.h"
 #include "platform/windows/WinBackends.h"
 #include "platform/windows/WinProcess.h"
 #include "ui/Form2.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/UinputKeyInjector.h"
 #include "platform/linux/XTestKeyInjector.h"
 

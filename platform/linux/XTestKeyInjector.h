@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/XKeySources.h"
 #include "platform/linux/XTestWatchdog.h"
 

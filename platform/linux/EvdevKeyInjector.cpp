@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
