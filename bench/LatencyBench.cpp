@@ -682,7 +682,6 @@ int main(int argc, char** argv) {
         }
         // Each open() gets its own descriptor of the pipe, as each gets its own of uinput.
         UinputShifterSystem system;
-        system.uinputExists = [] { return true; };
         system.openUinput = [fd = fds[1]] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
         system.makeControl = [] { return std::make_unique<AcceptingControl>(); };
         shifterDevice = std::make_unique<UinputShifterDevice>(std::move(system));

@@ -1,13 +1,14 @@
 // trelvane [--folder DIR]: the shifter with its window.
 #include "app/trelvane/AppFolder.h"
-#include "app/trelvane/Backends.h"
+#include "app/trelvane/KeyOutputTroubles.h"
 #include "app/trelvane/OwnKeyEventSources.h"
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/InstanceLock.h"
+#include "platform/linux/LinuxBackends.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/StopSignals.h"
-#include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
+#include "ui/KeyOutputTexts.h"
 #include "ui/ProgramTexts.h"
 #include "ui/ShellText.h"
 #include "ui/qt/MainWindow.h"
@@ -162,7 +163,9 @@ int main(int argc, char** argv) {
 
     // Before Qt and SDL start threads: XTest's watchdog is forked here.
     KeyOutputTroubles troubles;
-    InputBackends backends = chooseInputBackends(troubles.sink());
+    ChosenBackends backends = chooseLinuxBackends(troubles.sink());
+    const KeyOutputNotice keyNotice = keyOutputNotice(backends.choice);
+    auto* const xtestKeys = dynamic_cast<XTestKeyInjector*>(backends.keys.get());
 
     // Qt takes no options from our command line.
     int qtArgc = 1;
@@ -175,26 +178,26 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("trelvane"));
 
-    for (const std::string& line : backends.chosen) {
+    for (const std::string& line : chosenBackendLines(backends.choice)) {
         std::cerr << "trelvane: " << line << '\n';
     }
-    if (!backends.status.empty()) {
-        std::cerr << "trelvane: " << backends.status << '\n';
+    if (!keyNotice.status.empty()) {
+        std::cerr << "trelvane: " << keyNotice.status << '\n';
     }
-    StdFileAccess files;
     QtDialogs dialogs;
     QtDesktop desktop;
-    Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
-                             desktop, folder, nullptr, backends.shifterDevice.get()});
+    Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
+                             *backends.files, desktop, folder, nullptr, backends.shifter.get()});
     ShellOptions shellOptions;
     shellOptions.wake = backends.wake.get();
     MainWindow window(form, shellOptions);
-    window.setBackendStatus(backends.statusLine, backends.status);
+    window.setBackendStatus(keyNotice.statusLine, keyNotice.status);
     const KeyOutputTroubles::Attachment troublesShown(troubles, form);
     // However the program ends, the keys it holds go up; and none of them acts on its window.
     const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },
                                          &form);
-    const OwnKeyEventSources ownKeyEventSources(form.keyOutput(), backends.evdevKeys, window);
+    const OwnKeyEventSources ownKeyEventSources(
+        form.keyOutput(), dynamic_cast<EvdevKeyInjector*>(backends.keys.get()), window);
 
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT close the window as the user would, from the event
     // loop, start-up boxes included.
@@ -232,12 +235,12 @@ int main(int argc, char** argv) {
     }
     // XTest's watchdog killed on its own: the window says that a kill now leaves keys down.
     std::unique_ptr<QSocketNotifier> watchdogNotifier;
-    if (backends.xtestKeys != nullptr && backends.xtestKeys->watchdogEndFd() >= 0) {
-        watchdogNotifier = std::make_unique<QSocketNotifier>(backends.xtestKeys->watchdogEndFd(),
-                                                             QSocketNotifier::Read);
+    if (xtestKeys != nullptr && xtestKeys->watchdogEndFd() >= 0) {
+        watchdogNotifier =
+            std::make_unique<QSocketNotifier>(xtestKeys->watchdogEndFd(), QSocketNotifier::Read);
         QObject::connect(watchdogNotifier.get(), &QSocketNotifier::activated, [&] {
             watchdogNotifier->setEnabled(false);
-            if (!backends.xtestKeys->checkWatchdog()) {
+            if (!xtestKeys->checkWatchdog()) {
                 watchdogNotifier->setEnabled(true);
             }
         });
@@ -249,8 +252,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     dialogs.setParent(&window);
-    if (!backends.message.empty()) {
-        dialogs.messageBox(backends.message, MessageButtons::Ok, MessageAnswer::Ok);
+    if (!keyNotice.message.empty()) {
+        dialogs.messageBox(keyNotice.message, MessageButtons::Ok, MessageAnswer::Ok);
         if (form.isClosed()) {
             return 0;
         }

@@ -123,7 +123,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
 
     // Before the first key: it releases them when this process is ended outright.
     WinKeyWatchdog watchdog;
-    WindowsBackends backends = makeWindowsBackends(&watchdog);
+    ChosenBackends backends = chooseWindowsBackends(&watchdog);
     Form2Services services{*backends.stick, *backends.keys,  *backends.waiter,
                            dialogs,         *backends.files, *backends.desktop,
                            folder};

@@ -38,7 +38,7 @@ int main() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    WindowsBackends backends = makeWindowsBackends();
+    ChosenBackends backends = chooseWindowsBackends();
     ScriptedDialogs dialogs; // every box takes its default button
     NullDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,

@@ -24,7 +24,8 @@ public:
 
     // Connects to the named X server, or to $DISPLAY when the name is empty. Watchdog::Fork
     // forks the watchdog: only before the program starts a thread.
-    explicit XTestKeyInjector(const std::string& displayName = {}, ReportSink report = {},
+    explicit XTestKeyInjector(const std::string& displayName = {},
+                              KeyOutputTroubleSink troubles = {},
                               Watchdog watchdog = Watchdog::None);
     ~XTestKeyInjector() override;
 

@@ -5,7 +5,7 @@
 // goes down and up at a focused window of the test; with the program's own window and its
 // device-id field focused, the keys go out and the field takes none of them. Runs under
 // with-xvfb.sh.
-#include "app/trelvane/Backends.h"
+#include "app/trelvane/KeyOutputTroubles.h"
 #include "app/trelvane/OwnKeyEventSources.h"
 #include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/SdlStickReader.h"
@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -627,7 +628,7 @@ INSTANTIATE_TEST_SUITE_P(Told, OwnKeyEventSourcesCases,
 TEST_F(RealWindowShiftingTest, StatusLinesFitAndOpenTheirDetails) {
     ASSERT_NO_FATAL_FAILURE(start(1, false));
     const int outerHeight = window->frameGeometry().height();
-    const KeyOutputProblem problem{KeyOutputProblem::Cause::Missing, "", "No such file"};
+    const DeviceTrouble problem{DeviceTrouble::Kind::NotLoaded, ENOENT, {}};
     window->setBackendStatus(keyOutputStatusLine(KeyOutputFallback::XServer),
                              keyOutputStatus(problem, KeyOutputFallback::XServer));
     const auto& labels = window->statusLabels();
