@@ -1,4 +1,5 @@
 // trelvane [--folder DIR]: the shifter with its window.
+#include "app/common/CommandLine.h"
 #include "app/trelvane/AppFolder.h"
 #include "app/trelvane/KeyOutputTroubles.h"
 #include "app/trelvane/OwnKeyEventSources.h"
@@ -24,20 +25,13 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #ifndef TRELVANE_VERSION
 #define TRELVANE_VERSION "0"
 #endif
 
 namespace {
-
-const char* const kUsage =
-    "usage: trelvane [--folder DIR]\n"
-    "  --folder DIR  the program's folder, holding default.cfg and key.cfg\n"
-    "                (default: $XDG_CONFIG_HOME/trelvane, or ~/.config/trelvane)\n"
-    "  --help        this text\n"
-    "  --version     the program's version\n"
-    "用法：trelvane [--folder 目录]（目录：存放 default.cfg 和 key.cfg 的程序目录）\n";
 
 const char* const kNoWindowHint =
     "To run without a window, use trelvane-cli (for example: trelvane-cli --folder DIR "
@@ -100,26 +94,14 @@ void bringToFront(QWidget& window) {
 
 int main(int argc, char** argv) {
     using namespace trelvane;
-    std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--folder" && i + 1 < argc) {
-            folder = argv[++i];
-        } else if (arg.rfind("--folder=", 0) == 0) {
-            folder = arg.substr(9);
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (arg == "--version") {
-            std::cout << "trelvane " TRELVANE_VERSION " (" << Form2::kDisplayName << ")\n";
-            return 0;
-        } else {
-            std::cerr << "trelvane: unknown option or missing value: " << arg << "\n"
-                      << "trelvane：未知选项或缺少参数：" << arg << "\n"
-                      << kUsage;
-            return 2;
-        }
+    const CommandLine line =
+        parseCommandLine(Program::Window, std::vector<std::string>(argv, argv + argc));
+    if (line.ask != CommandLine::Ask::Run) {
+        const CommandLineAnswer answer = answerCommandLine(Program::Window, line, TRELVANE_VERSION);
+        (answer.isError ? std::cerr : std::cout) << answer.text;
+        return answer.status;
     }
+    std::string folder = line.folder;
 
     // Qt aborts when it cannot reach a display: say so plainly before it tries.
     if (!nonEmpty("QT_QPA_PLATFORM") && !nonEmpty("DISPLAY") && !nonEmpty("WAYLAND_DISPLAY")) {
@@ -178,8 +160,8 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("trelvane"));
 
-    for (const std::string& line : chosenBackendLines(backends.choice)) {
-        std::cerr << "trelvane: " << line << '\n';
+    for (const std::string& chosen : chosenBackendLines(backends.choice)) {
+        std::cerr << "trelvane: " << chosen << '\n';
     }
     if (!keyNotice.status.empty()) {
         std::cerr << "trelvane: " << keyNotice.status << '\n';
