@@ -33,6 +33,8 @@ int openUinputDevice() {
     return fd;
 }
 
+// Not firstAvailable: each candidate is made only when the one before it failed, since the
+// XTest injector forks its watchdog, and why uinput failed is kept for the user.
 LinuxKeyOutput makeLinuxKeyInjector(KeyOutputTroubleSink troubles, const KeyOutputSystem& system) {
     LinuxKeyOutput out;
     const int fd = system.openUinput();
