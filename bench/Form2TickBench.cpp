@@ -3,8 +3,8 @@
 #include "bench/AllocationCounter.h"
 #include "bench/BenchBackends.h"
 #include "platform/null/NullDesktop.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/ScriptedDialogs.h"
+#include "platform/scripted/MemoryFileAccess.h"
+#include "platform/scripted/ScriptedDialogs.h"
 #include "ui/Form2.h"
 
 #include <benchmark/benchmark.h>

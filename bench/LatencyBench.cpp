@@ -29,8 +29,8 @@
 #include "platform/linux/XTestKeyInjector.h"
 #include "platform/null/NullBackends.h"
 #include "platform/null/NullDesktop.h"
+#include "platform/scripted/MemoryFileAccess.h"
 #include "platform/std/SleepWaiter.h"
-#include "platform/test/MemoryFileAccess.h"
 #include "ui/Form2.h"
 #include "ui/WakeSource.h"
 #include "ui/qt/MainWindow.h"
@@ -682,7 +682,6 @@ int main(int argc, char** argv) {
         }
         // Each open() gets its own descriptor of the pipe, as each gets its own of uinput.
         UinputShifterSystem system;
-        system.uinputExists = [] { return true; };
         system.openUinput = [fd = fds[1]] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
         system.makeControl = [] { return std::make_unique<AcceptingControl>(); };
         shifterDevice = std::make_unique<UinputShifterDevice>(std::move(system));

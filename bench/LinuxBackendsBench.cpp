@@ -6,7 +6,7 @@
 #include "engine/Tick.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/UinputKeyInjector.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -64,7 +64,7 @@ public:
 std::unique_ptr<UinputKeyInjector> injectorIntoDevNull() {
     return std::make_unique<UinputKeyInjector>(open("/dev/null", O_WRONLY | O_CLOEXEC),
                                                std::make_unique<AcceptingControl>(),
-                                               [](const KeyOutputReport&) {});
+                                               [](const KeyOutputTrouble&) {});
 }
 
 // One read of SDL's virtual joystick: SDL's update and the state read.

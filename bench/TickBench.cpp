@@ -3,7 +3,7 @@
 #include "bench/AllocationCounter.h"
 #include "bench/BenchBackends.h"
 #include "engine/Tick.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 
 #include <benchmark/benchmark.h>
 

@@ -72,11 +72,13 @@ public:
     virtual void keyRefused(const KeyboardInput& input) { keyRequested(input); }
 };
 
-// Why the shifter device cannot be made or set, as data: the window words it.
+// Why a device of the program's own cannot be made or set (the shifter device; on Linux also
+// the virtual keyboard of the key output), as data: the window words it.
 struct DeviceTrouble {
     enum class Kind {
         None,
         NotSupported, // this system or build has no way to make one
+        NotLoaded,    // the driver is not loaded (Linux: no /dev/uinput, no uinput module)
         NoAccess,     // the system refused (Linux: /dev/uinput not ours to open)
         NotInstalled, // the driver it needs is missing (Windows: vJoy)
         NoDevice,     // the driver has no device that can serve (Windows: none with 8 buttons)
@@ -84,7 +86,8 @@ struct DeviceTrouble {
     };
     Kind kind = Kind::None;
     int systemError = 0; // errno, or the Windows error code; 0 when none
-    std::string detail;  // a path, a library or a device name; never a sentence
+    // A path, a library, a device name, or the set-up request that failed; never a sentence.
+    std::string detail;
     friend bool operator==(const DeviceTrouble&, const DeviceTrouble&) = default;
 };
 

@@ -1,6 +1,8 @@
 // Module_sendInput: the four key operations and the one record of the keys held down.
 #include "engine/Module_sendInput.h"
 
+#include "engine/ScanCodes.h"
+
 namespace trelvane {
 
 KeyboardInput KeyOutput::scanKeyUp(std::uint16_t scanCode) {
@@ -21,11 +23,7 @@ KeyboardInput KeyOutput::virtualKeyUp(std::uint16_t virtualKey) {
 
 bool KeyOutput::isSystemKey(const KeyboardInput& input) {
     if ((input.dwFlags & keyevent::ScanCode) != 0) {
-        std::uint16_t code = input.wScan;
-        if ((input.dwFlags & keyevent::ExtendedKey) != 0 && (code >> 8) == 0) {
-            code |= 0xE000;
-        }
-        switch (code) {
+        switch (fullScanCode(input)) {
         case 0xE05B: // left Windows key
         case 0xE05C: // right Windows key
         case 0xE05E: // power

@@ -3,7 +3,7 @@
 #include "engine/NumberReading.h"
 #include "files/file.h"
 #include "files/public.h"
-#include "platform/test/SettingsRig.h"
+#include "platform/scripted/SettingsRig.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "engine/Module_sendInput.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "files/file.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/RecordingBackends.h"
-#include "platform/test/ScriptedDialogs.h"
-#include "platform/test/SettingsRig.h"
+#include "platform/scripted/MemoryFileAccess.h"
+#include "platform/scripted/RecordingBackends.h"
+#include "platform/scripted/ScriptedDialogs.h"
+#include "platform/scripted/SettingsRig.h"
 
 #include <gtest/gtest.h>
 

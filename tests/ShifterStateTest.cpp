@@ -1,6 +1,6 @@
 #include "engine/v9module.h"
 #include "platform/null/NullBackends.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 
 #include <gtest/gtest.h>
 

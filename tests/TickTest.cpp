@@ -1,6 +1,6 @@
 #include "engine/Tick.h"
 #include "platform/null/NullBackends.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 
 #include <gtest/gtest.h>
 

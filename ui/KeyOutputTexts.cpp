@@ -29,33 +29,41 @@ CodeNames codeNames(bool byScanCode, std::uint16_t code) {
                       : CodeNames{hex, "virtual-key code", "Virtual-key code", "虚拟键码"};
 }
 
-Bilingual reasonText(const KeyOutputProblem& p) {
-    using Cause = KeyOutputProblem::Cause;
-    const std::string why = (p.request.empty() ? "" : p.request + ": ") + p.error;
-    if (p.request.empty() && p.cause == Cause::Missing) {
+std::string systemErrorText(int code) {
+    return code == 0 ? std::string() : std::system_category().message(code);
+}
+
+// The virtual keyboard's trouble: its detail, when there is one, names the set-up request that
+// failed after the device opened.
+Bilingual reasonText(const DeviceTrouble& p) {
+    using Kind = DeviceTrouble::Kind;
+    const std::string& request = p.detail;
+    const std::string why =
+        (request.empty() ? "" : request + ": ") + systemErrorText(p.systemError);
+    if (request.empty() && p.kind == Kind::NotLoaded) {
         return {"/dev/uinput does not exist (the uinput module is not loaded)",
                 "/dev/uinput不存在（uinput模块未加载）"};
     }
-    if (p.request.empty() && p.cause == Cause::Permission) {
+    if (request.empty() && p.kind == Kind::NoAccess) {
         return {"no permission to open /dev/uinput", "没有打开/dev/uinput的权限"};
     }
-    if (!p.request.empty()) {
+    if (!request.empty()) {
         return {"/dev/uinput did not make the virtual keyboard (" + why + ")",
                 "/dev/uinput未能创建虚拟键盘（" + why + "）"};
     }
     return {"/dev/uinput cannot be opened (" + why + ")", "无法打开/dev/uinput（" + why + "）"};
 }
 
-Bilingual remedyText(const KeyOutputProblem& p) {
-    using Cause = KeyOutputProblem::Cause;
-    const Cause cause = p.request.empty() ? p.cause : Cause::Other;
-    if (cause == Cause::Missing) {
+Bilingual remedyText(const DeviceTrouble& p) {
+    using Kind = DeviceTrouble::Kind;
+    const Kind cause = p.detail.empty() ? p.kind : Kind::Failed;
+    if (cause == Kind::NotLoaded) {
         return {"To fix it: run sudo modprobe uinput (the trelvane package loads the module at "
                 "every start-up), then start Trelvane again.",
                 "解决方法：运行 sudo modprobe uinput（trelvane软件包会在每次开机时加载该模块），"
                 "然后重新启动Trelvane。"};
     }
-    if (cause == Cause::Permission) {
+    if (cause == Kind::NoAccess) {
         return {"To fix it: install the trelvane package, whose udev rule lets the user at the "
                 "computer use /dev/uinput, or join the group that owns /dev/uinput; then log "
                 "out and in again.",
@@ -71,7 +79,7 @@ Bilingual remedyText(const KeyOutputProblem& p) {
 
 } // namespace
 
-std::string keyOutputStatus(const KeyOutputProblem& problem, KeyOutputFallback fallback) {
+std::string keyOutputStatus(const DeviceTrouble& problem, KeyOutputFallback fallback) {
     const Bilingual reason = reasonText(problem);
     const Bilingual remedy = remedyText(problem);
     if (fallback == KeyOutputFallback::XServer) {
@@ -94,7 +102,7 @@ std::string keyOutputStatusLine(KeyOutputFallback fallback) {
     return "Keys: none can be sent — details / 按键：无法发送 — 详情";
 }
 
-std::string noKeyOutputMessage(const KeyOutputProblem& problem) {
+std::string noKeyOutputMessage(const DeviceTrouble& problem) {
     const Bilingual remedy = remedyText(problem);
     return "Trelvane cannot send keys: neither /dev/uinput nor an X server with the XTEST "
            "extension can be used. The stick is read and shown, but no gear key reaches a "
@@ -103,6 +111,70 @@ std::string noKeyOutputMessage(const KeyOutputProblem& problem) {
            "\n\nTrelvane无法发送按键：/dev/uinput和带XTEST扩展的X服务器都无法使用。"
            "摇杆照常读取和显示，但档位键不会发送到游戏。\n" +
            remedy.chinese;
+}
+
+KeyOutputNotice keyOutputNotice(BackendChoice::Keys chosen,
+                                const DeviceTrouble& firstChoiceTrouble) {
+    if (firstChoiceTrouble.kind == DeviceTrouble::Kind::None) {
+        return {};
+    }
+    if (chosen == BackendChoice::Keys::XTest) {
+        return {keyOutputStatus(firstChoiceTrouble, KeyOutputFallback::XServer),
+                keyOutputStatusLine(KeyOutputFallback::XServer),
+                {}};
+    }
+    return {keyOutputStatus(firstChoiceTrouble, KeyOutputFallback::Nothing),
+            keyOutputStatusLine(KeyOutputFallback::Nothing),
+            noKeyOutputMessage(firstChoiceTrouble)};
+}
+
+KeyOutputNotice keyOutputNotice(const BackendChoice& choice) {
+    return keyOutputNotice(choice.keys, choice.keysTrouble);
+}
+
+std::vector<std::string> chosenBackendLines(const BackendChoice& choice) {
+    std::vector<std::string> lines;
+    switch (choice.stick) {
+    case BackendChoice::Stick::Sdl:
+        lines.push_back("joystick: SDL2 / 摇杆：SDL2");
+        break;
+    case BackendChoice::Stick::Winmm:
+        lines.push_back("joystick: winmm / 摇杆：winmm");
+        break;
+    case BackendChoice::Stick::Null:
+        lines.push_back(choice.stickFailure.empty()
+                            ? "joystick: none / 摇杆：无"
+                            : "joystick: none, SDL2 cannot start (" + choice.stickFailure +
+                                  ") / 摇杆：无，SDL2无法启动");
+        break;
+    }
+    const char* keys = "none / 无";
+    switch (choice.keys) {
+    case BackendChoice::Keys::Uinput:
+        keys = "uinput";
+        break;
+    case BackendChoice::Keys::XTest:
+        keys = "XTest";
+        break;
+    case BackendChoice::Keys::SendInput:
+        keys = "SendInput";
+        break;
+    case BackendChoice::Keys::Null:
+        break;
+    }
+    lines.push_back(std::string("key output / 按键输出: ") + keys);
+    switch (choice.shifter) {
+    case BackendChoice::Shifter::Uinput:
+        lines.push_back("shifter device: uinput / 换挡器设备：uinput");
+        break;
+    case BackendChoice::Shifter::VJoy:
+        lines.push_back("shifter device: vJoy / 换挡器设备：vJoy");
+        break;
+    case BackendChoice::Shifter::Null:
+        lines.push_back("shifter device: none / 换挡器设备：无");
+        break;
+    }
+    return lines;
 }
 
 std::string noKeyForCodeText(bool byScanCode, std::uint16_t code) {
@@ -140,6 +212,31 @@ std::string keyWriteFailedText(const std::string& error) {
     return "Writing a key event to the virtual keyboard failed (" + error +
            "); keys may not reach the game.\n向虚拟键盘写入按键事件失败（" + error +
            "），按键可能无法到达游戏。";
+}
+
+std::string keyOutputTroubleLine(const KeyOutputTrouble& trouble) {
+    switch (trouble.kind) {
+    case KeyOutputTrouble::Kind::NoKeyForCode:
+        return noKeyForCodeLine(trouble.byScanCode, trouble.code);
+    case KeyOutputTrouble::Kind::WriteFailed:
+        return keyWriteFailedLine();
+    case KeyOutputTrouble::Kind::GuardEnded:
+        return keyGuardEndedLine();
+    }
+    return {};
+}
+
+std::string keyOutputTroubleText(const KeyOutputTrouble& trouble) {
+    switch (trouble.kind) {
+    case KeyOutputTrouble::Kind::NoKeyForCode:
+        return noKeyForCodeText(trouble.byScanCode, trouble.code);
+    case KeyOutputTrouble::Kind::WriteFailed:
+        return keyWriteFailedText(trouble.systemError == 0 ? "short write"
+                                                           : systemErrorText(trouble.systemError));
+    case KeyOutputTrouble::Kind::GuardEnded:
+        return keyGuardEndedText(trouble.detail);
+    }
+    return {};
 }
 
 namespace {
@@ -259,14 +356,6 @@ std::string keysBlockedText() {
            "每个周期重试。";
 }
 
-namespace {
-
-std::string systemErrorText(int code) {
-    return code == 0 ? std::string() : std::system_category().message(code);
-}
-
-} // namespace
-
 std::string shifterDeviceTroubleLine(const DeviceTrouble& trouble) {
     using Kind = DeviceTrouble::Kind;
     switch (trouble.kind) {
@@ -276,6 +365,8 @@ std::string shifterDeviceTroubleLine(const DeviceTrouble& trouble) {
         return "Shifter: no free vJoy device — details / 换挡器：无可用 vJoy 设备 — 详情";
     case Kind::NotSupported:
         return "Shifter: not on this system — details / 换挡器：本系统不支持 — 详情";
+    case Kind::NotLoaded:
+        return "Shifter: uinput not loaded — details / 换挡器：未加载 uinput — 详情";
     default:
         return "Shifter: cannot be made — details / 换挡器：无法创建 — 详情";
     }
@@ -299,6 +390,15 @@ std::string shifterDeviceTroubleText(const DeviceTrouble& trouble) {
                "的权限" + becauseChinese +
                "。解决方法：安装trelvane软件包（其udev规则允许坐在电脑前的用户使用/dev/uinput），"
                "或加入拥有/dev/uinput的用户组；然后注销并重新登录。" +
+               keysChinese;
+    case Kind::NotLoaded:
+        return "The shifter device \"Trelvane shifter\" cannot be made: " + trouble.detail +
+               " does not exist (the uinput module is not loaded). To fix it: run sudo modprobe "
+               "uinput (the trelvane package loads the module at every start-up), then choose the "
+               "output again." +
+               keys + "\n无法创建换挡器设备“Trelvane shifter”：" + trouble.detail +
+               "不存在（uinput模块未加载）。解决方法：运行 sudo modprobe uinput（trelvane软件包会在"
+               "每次开机时加载该模块），然后重新选择输出。" +
                keysChinese;
     case Kind::NotInstalled:
         return "The shifter buttons go to a vJoy device, and vJoy is not installed or not "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BackendReports.h"
 #include "engine/Interfaces.h"
 
 #include <cstdint>
@@ -8,25 +9,41 @@
 
 namespace trelvane {
 
-// The texts of the key output's own troubles, which backends hand on: English, a line feed,
-// Chinese.
+// The texts of what the backends report of the key output and of themselves, as data: English,
+// a line feed, Chinese; the short lines "English / Chinese".
 
-// Why keys cannot go out through the first choice, the virtual keyboard (uinput).
-struct KeyOutputProblem {
-    enum class Cause { Missing, Permission, Other };
-    Cause cause = Cause::Other;
-    std::string request; // the set-up request that failed; empty when the device did not open
-    std::string error;   // the system's text for the error
-};
-
+// What goes out instead when the first choice, the virtual keyboard (uinput), cannot be used.
 enum class KeyOutputFallback { XServer, Nothing };
 
-// The status line: why, what goes instead, what to do.
-std::string keyOutputStatus(const KeyOutputProblem& problem, KeyOutputFallback fallback);
+// The status line: why the virtual keyboard cannot be used (`problem`), what goes instead,
+// what to do.
+std::string keyOutputStatus(const DeviceTrouble& problem, KeyOutputFallback fallback);
 // Its short form for the window's status, "English / Chinese", which fits the window's width.
 std::string keyOutputStatusLine(KeyOutputFallback fallback);
 // The box shown once when no key can be sent at all.
-std::string noKeyOutputMessage(const KeyOutputProblem& problem);
+std::string noKeyOutputMessage(const DeviceTrouble& problem);
+
+// What a program says of the key output its backends got; each empty when the first choice
+// works.
+struct KeyOutputNotice {
+    // For standard error and the details of the window's status line.
+    std::string status;
+    // The short line of `status` for the window's status.
+    std::string statusLine;
+    // Only when no key can be sent at all: a message box shown once.
+    std::string message;
+};
+KeyOutputNotice keyOutputNotice(BackendChoice::Keys chosen,
+                                const DeviceTrouble& firstChoiceTrouble);
+KeyOutputNotice keyOutputNotice(const BackendChoice& choice);
+
+// Which backend serves each service, one line each, for standard error.
+std::vector<std::string> chosenBackendLines(const BackendChoice& choice);
+
+// A trouble of the key output while it runs: the short line for the window's status, and the
+// whole text for standard error and the box the line opens.
+std::string keyOutputTroubleLine(const KeyOutputTrouble& trouble);
+std::string keyOutputTroubleText(const KeyOutputTrouble& trouble);
 
 // A code that names no key here: it is not sent. With its short line.
 std::string noKeyForCodeText(bool byScanCode, std::uint16_t code);

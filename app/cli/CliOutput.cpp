@@ -1,6 +1,6 @@
 #include "app/cli/CliOutput.h"
 
-#include "platform/test/ScriptedDialogs.h"
+#include "platform/scripted/ScriptedDialogs.h"
 #include "ui/Form2.h"
 
 #include <charconv>

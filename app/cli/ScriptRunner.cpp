@@ -3,8 +3,8 @@
 #include "app/cli/CliOutput.h"
 #include "app/cli/ScriptInput.h"
 #include "files/FileAccess.h"
-#include "platform/test/RecordingBackends.h"
-#include "platform/test/ScriptedDialogs.h"
+#include "platform/scripted/RecordingBackends.h"
+#include "platform/scripted/ScriptedDialogs.h"
 #include "ui/Form2.h"
 
 #include <charconv>

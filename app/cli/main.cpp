@@ -4,7 +4,7 @@
 #include "app/cli/ScriptInput.h"
 #include "app/cli/ScriptRunner.h"
 #include "app/cli/StopSignals.h"
-#include "ui/Form2.h"
+#include "app/common/CommandLine.h"
 
 #include <filesystem>
 #include <iostream>
@@ -17,20 +17,6 @@
 #endif
 
 namespace {
-
-const char* const kUsage =
-    "usage: trelvane-cli [--folder DIR] [SCRIPT]\n"
-    "  --folder DIR  the program's folder (default: the working folder)\n"
-    "  SCRIPT        a script file; standard input when absent or -\n"
-    "  --help        this text\n"
-    "  --version     the program's version\n"
-    "用法：trelvane-cli [--folder 目录] [脚本]（目录：程序目录，默认为当前目录；"
-    "脚本：脚本文件，省略或为 - 时读标准输入）\n";
-
-int usage() {
-    std::cerr << kUsage;
-    return 2;
-}
 
 // What was asked for on standard output: status 0, or 1 when it cannot be written.
 int tell(const std::string& text, const trelvane::StandardStreams& closed) {
@@ -53,29 +39,18 @@ std::string utf8Of(const std::filesystem::path& path) {
 int main(int argc, char** argv) {
     const trelvane::StandardStreams closed = trelvane::prepareStandardStreams();
     const std::vector<std::string> args = trelvane::programArguments(argc, argv);
-    std::string folder;
-    std::string scriptPath = "-";
-    bool haveScript = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--folder") {
-            if (i + 1 >= args.size()) {
-                return usage();
-            }
-            folder = args[++i];
-        } else if (arg == "-h" || arg == "--help") {
-            return tell(kUsage, closed);
-        } else if (arg == "--version") {
-            return tell(std::string("trelvane-cli " TRELVANE_VERSION " (") +
-                            trelvane::Form2::kDisplayName + ")\n",
-                        closed);
-        } else if (!haveScript && (arg == "-" || arg.rfind("-", 0) != 0)) {
-            scriptPath = arg;
-            haveScript = true;
-        } else {
-            return usage();
+    const trelvane::CommandLine line = trelvane::parseCommandLine(trelvane::Program::Cli, args);
+    if (line.ask != trelvane::CommandLine::Ask::Run) {
+        const trelvane::CommandLineAnswer answer =
+            trelvane::answerCommandLine(trelvane::Program::Cli, line, TRELVANE_VERSION);
+        if (answer.isError) {
+            std::cerr << answer.text;
+            return answer.status;
         }
+        return tell(answer.text, closed);
     }
+    std::string folder = line.folder;
+    const std::string& scriptPath = line.script;
     std::error_code ec;
     if (folder.empty()) {
         folder = utf8Of(std::filesystem::current_path(ec));

@@ -1,13 +1,15 @@
 // trelvane [--folder DIR]: the shifter with its window.
+#include "app/common/CommandLine.h"
 #include "app/trelvane/AppFolder.h"
-#include "app/trelvane/Backends.h"
-#include "app/trelvane/OwnKeys.h"
+#include "app/trelvane/KeyOutputTroubles.h"
+#include "app/trelvane/OwnKeyEventSources.h"
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/InstanceLock.h"
+#include "platform/linux/LinuxBackends.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/StopSignals.h"
-#include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
+#include "ui/KeyOutputTexts.h"
 #include "ui/ProgramTexts.h"
 #include "ui/ShellText.h"
 #include "ui/qt/MainWindow.h"
@@ -23,20 +25,13 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #ifndef TRELVANE_VERSION
 #define TRELVANE_VERSION "0"
 #endif
 
 namespace {
-
-const char* const kUsage =
-    "usage: trelvane [--folder DIR]\n"
-    "  --folder DIR  the program's folder, holding default.cfg and key.cfg\n"
-    "                (default: $XDG_CONFIG_HOME/trelvane, or ~/.config/trelvane)\n"
-    "  --help        this text\n"
-    "  --version     the program's version\n"
-    "用法：trelvane [--folder 目录]（目录：存放 default.cfg 和 key.cfg 的程序目录）\n";
 
 const char* const kNoWindowHint =
     "To run without a window, use trelvane-cli (for example: trelvane-cli --folder DIR "
@@ -99,26 +94,14 @@ void bringToFront(QWidget& window) {
 
 int main(int argc, char** argv) {
     using namespace trelvane;
-    std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--folder" && i + 1 < argc) {
-            folder = argv[++i];
-        } else if (arg.rfind("--folder=", 0) == 0) {
-            folder = arg.substr(9);
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (arg == "--version") {
-            std::cout << "trelvane " TRELVANE_VERSION " (" << Form2::kDisplayName << ")\n";
-            return 0;
-        } else {
-            std::cerr << "trelvane: unknown option or missing value: " << arg << "\n"
-                      << "trelvane：未知选项或缺少参数：" << arg << "\n"
-                      << kUsage;
-            return 2;
-        }
+    const CommandLine line =
+        parseCommandLine(Program::Window, std::vector<std::string>(argv, argv + argc));
+    if (line.ask != CommandLine::Ask::Run) {
+        const CommandLineAnswer answer = answerCommandLine(Program::Window, line, TRELVANE_VERSION);
+        (answer.isError ? std::cerr : std::cout) << answer.text;
+        return answer.status;
     }
+    std::string folder = line.folder;
 
     // Qt aborts when it cannot reach a display: say so plainly before it tries.
     if (!nonEmpty("QT_QPA_PLATFORM") && !nonEmpty("DISPLAY") && !nonEmpty("WAYLAND_DISPLAY")) {
@@ -162,7 +145,9 @@ int main(int argc, char** argv) {
 
     // Before Qt and SDL start threads: XTest's watchdog is forked here.
     KeyOutputTroubles troubles;
-    InputBackends backends = chooseInputBackends(troubles.sink());
+    ChosenBackends backends = chooseLinuxBackends(troubles.sink());
+    const KeyOutputNotice keyNotice = keyOutputNotice(backends.choice);
+    auto* const xtestKeys = dynamic_cast<XTestKeyInjector*>(backends.keys.get());
 
     // Qt takes no options from our command line.
     int qtArgc = 1;
@@ -175,26 +160,26 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("trelvane"));
 
-    for (const std::string& line : backends.chosen) {
-        std::cerr << "trelvane: " << line << '\n';
+    for (const std::string& chosen : chosenBackendLines(backends.choice)) {
+        std::cerr << "trelvane: " << chosen << '\n';
     }
-    if (!backends.status.empty()) {
-        std::cerr << "trelvane: " << backends.status << '\n';
+    if (!keyNotice.status.empty()) {
+        std::cerr << "trelvane: " << keyNotice.status << '\n';
     }
-    StdFileAccess files;
     QtDialogs dialogs;
     QtDesktop desktop;
-    Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
-                             desktop, folder, nullptr, backends.shifterDevice.get()});
+    Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
+                             *backends.files, desktop, folder, nullptr, backends.shifter.get()});
     ShellOptions shellOptions;
     shellOptions.wake = backends.wake.get();
     MainWindow window(form, shellOptions);
-    window.setBackendStatus(backends.statusLine, backends.status);
+    window.setBackendStatus(keyNotice.statusLine, keyNotice.status);
     const KeyOutputTroubles::Attachment troublesShown(troubles, form);
     // However the program ends, the keys it holds go up; and none of them acts on its window.
     const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },
                                          &form);
-    const OwnKeys ownKeys(form.keyOutput(), backends.evdevKeys, window);
+    const OwnKeyEventSources ownKeyEventSources(
+        form.keyOutput(), dynamic_cast<EvdevKeyInjector*>(backends.keys.get()), window);
 
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT close the window as the user would, from the event
     // loop, start-up boxes included.
@@ -232,12 +217,12 @@ int main(int argc, char** argv) {
     }
     // XTest's watchdog killed on its own: the window says that a kill now leaves keys down.
     std::unique_ptr<QSocketNotifier> watchdogNotifier;
-    if (backends.xtestKeys != nullptr && backends.xtestKeys->watchdogEndFd() >= 0) {
-        watchdogNotifier = std::make_unique<QSocketNotifier>(backends.xtestKeys->watchdogEndFd(),
-                                                             QSocketNotifier::Read);
+    if (xtestKeys != nullptr && xtestKeys->watchdogEndFd() >= 0) {
+        watchdogNotifier =
+            std::make_unique<QSocketNotifier>(xtestKeys->watchdogEndFd(), QSocketNotifier::Read);
         QObject::connect(watchdogNotifier.get(), &QSocketNotifier::activated, [&] {
             watchdogNotifier->setEnabled(false);
-            if (!backends.xtestKeys->checkWatchdog()) {
+            if (!xtestKeys->checkWatchdog()) {
                 watchdogNotifier->setEnabled(true);
             }
         });
@@ -249,8 +234,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     dialogs.setParent(&window);
-    if (!backends.message.empty()) {
-        dialogs.messageBox(backends.message, MessageButtons::Ok, MessageAnswer::Ok);
+    if (!keyNotice.message.empty()) {
+        dialogs.messageBox(keyNotice.message, MessageButtons::Ok, MessageAnswer::Ok);
         if (form.isClosed()) {
             return 0;
         }

@@ -1,5 +1,6 @@
 // trelvane.exe [--folder DIR]: the shifter with its window, on Windows. The program is
 // portable: its folder, where default.cfg and key.cfg live, is the folder of trelvane.exe.
+#include "app/common/CommandLine.h"
 #include "files/Dialogs.h"
 #include "platform/windows/WinBackends.h"
 #include "platform/windows/WinCrashGuard.h"
@@ -30,19 +31,6 @@
 
 namespace {
 
-// Shown in a message box, whose font is proportional: plain sentences, no columns lined up
-// with spaces.
-const char* const kUsage =
-    "Usage: trelvane.exe [--folder DIR]\n\n"
-    "--folder DIR: the program's folder, which holds default.cfg and key.cfg (by default the "
-    "folder of trelvane.exe).\n"
-    "--help: shows this text.\n"
-    "--version: shows the program's version.\n\n"
-    "用法：trelvane.exe [--folder 目录]\n\n"
-    "--folder 目录：程序目录，存放 default.cfg 和 key.cfg（默认为 trelvane.exe 所在目录）。\n"
-    "--help：显示本说明。\n"
-    "--version：显示程序版本。";
-
 // A program of the GUI subsystem has no console to write to.
 int tell(const std::string& text, UINT icon, int status) {
     MessageBoxW(nullptr, trelvane::toWideShown(trelvane::displayText(text)).c_str(),
@@ -66,22 +54,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         WinKeyInjector keys;
         return runKeyWatchdog(std::vector<std::string>(args.begin() + 2, args.end()), keys);
     }
-    std::string folder;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--folder" && i + 1 < args.size()) {
-            folder = args[++i];
-        } else if (arg == "--help" || arg == "-h" || arg == "/?") {
-            return tell(kUsage, 0, 0);
-        } else if (arg == "--version") {
-            return tell(std::string("trelvane " TRELVANE_VERSION " (") + Form2::kDisplayName + ")",
-                        0, 0);
-        } else {
-            return tell("Unknown option or missing value: " + arg + "\n未知选项或缺少参数：" + arg +
-                            "\n\n" + kUsage,
-                        MB_ICONERROR, 2);
-        }
+    const CommandLine line = parseCommandLine(Program::WindowsWindow, args);
+    if (line.ask != CommandLine::Ask::Run) {
+        const CommandLineAnswer answer =
+            answerCommandLine(Program::WindowsWindow, line, TRELVANE_VERSION);
+        return tell(answer.text, answer.isError ? MB_ICONERROR : 0, answer.status);
     }
+    std::string folder = line.folder;
     if (folder.empty()) {
         folder = programFolder();
     } else if (!isFolder(folder)) {
@@ -123,7 +102,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
 
     // Before the first key: it releases them when this process is ended outright.
     WinKeyWatchdog watchdog;
-    WindowsBackends backends = makeWindowsBackends(&watchdog);
+    ChosenBackends backends = chooseWindowsBackends(&watchdog);
     Form2Services services{*backends.stick, *backends.keys,  *backends.waiter,
                            dialogs,         *backends.files, *backends.desktop,
                            folder};

@@ -5,7 +5,7 @@
 //   window_tick_bench.exe --folder DIR [--seconds N]
 // Prints a summary line last: "windows ticks_per_s=N ...".
 #include "platform/null/NullDesktop.h"
-#include "platform/test/ScriptedDialogs.h"
+#include "platform/scripted/ScriptedDialogs.h"
 #include "platform/windows/WinBackends.h"
 #include "platform/windows/WinKeyInjector.h"
 #include "platform/windows/WinProcess.h"
@@ -39,7 +39,7 @@ int main() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    WindowsBackends backends = makeWindowsBackends();
+    ChosenBackends backends = chooseWindowsBackends();
     ScriptedDialogs dialogs; // every box takes its default button
     NullDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,

@@ -1,5 +1,7 @@
 #include "platform/linux/KeyCodes.h"
 
+#include "engine/ScanCodes.h"
+
 #include <linux/input-event-codes.h>
 
 #include <array>
@@ -191,15 +193,14 @@ constexpr auto kDeviceKeys =
 } // namespace
 
 std::uint16_t linuxKeyForScanCode(std::uint16_t scanCode, bool extended) {
-    const std::uint16_t prefix = scanCode >> 8;
-    const std::uint16_t code = scanCode & 0xFF;
-    if (scanCode == kPauseScanCode) {
+    const std::uint16_t code = fullScanCode(scanCode, extended);
+    if (code == kPauseScanCode) {
         return KEY_PAUSE;
     }
-    if (prefix == 0xE0 || (prefix == 0 && extended)) {
-        return kExtended[code];
+    if (isExtendedScanCode(code)) {
+        return kExtended[code & 0xFF];
     }
-    return prefix == 0 ? kPlain[code] : 0;
+    return (code >> 8) == 0 ? kPlain[code] : 0;
 }
 
 std::uint16_t linuxKeyForVirtualKey(std::uint16_t virtualKey) {

@@ -6,8 +6,8 @@
 namespace trelvane {
 
 // The Linux input key code (KEY_*) of a scan code of set 1, or 0 when no key has it.
-// E0-prefixed codes are written 0xE0nn; the extended-key flag on a plain code means
-// the same prefix, as in a Windows keyboard event. Pause is 0xE11D.
+// E0-prefixed codes are written 0xE0nn, and the extended-key flag stands for that prefix
+// as fullScanCode (engine/ScanCodes.h) says. Pause is 0xE11D.
 std::uint16_t linuxKeyForScanCode(std::uint16_t scanCode, bool extended);
 
 // The Linux input key code of a Windows virtual-key code, or 0 when no key has it.

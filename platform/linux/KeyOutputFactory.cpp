@@ -1,33 +1,26 @@
 #include "platform/linux/KeyOutputFactory.h"
 
 #include "platform/null/NullBackends.h"
-#include "ui/KeyOutputTexts.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace trelvane {
 
-namespace {
-
-KeyOutputProblem::Cause causeOf(int error) {
-    using Cause = KeyOutputProblem::Cause;
+DeviceTrouble::Kind uinputOpenTrouble(int error) {
     switch (error) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-        return Cause::Missing;
+        return DeviceTrouble::Kind::NotLoaded;
     case EACCES:
     case EPERM:
-        return Cause::Permission;
+        return DeviceTrouble::Kind::NoAccess;
     default:
-        return Cause::Other;
+        return DeviceTrouble::Kind::Failed;
     }
 }
-
-} // namespace
 
 int openUinputDevice() {
     int fd = ::open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -40,41 +33,36 @@ int openUinputDevice() {
     return fd;
 }
 
-LinuxKeyOutput makeLinuxKeyInjector(ReportSink report, const KeyOutputSystem& system) {
+// Not firstAvailable: each candidate is made only when the one before it failed, since the
+// XTest injector forks its watchdog, and why uinput failed is kept for the user.
+LinuxKeyOutput makeLinuxKeyInjector(KeyOutputTroubleSink troubles, const KeyOutputSystem& system) {
     LinuxKeyOutput out;
-    int error = 0;
-    std::string request;
     const int fd = system.openUinput();
     if (fd < 0) {
-        error = errno != 0 ? errno : ENODEV;
+        const int error = errno != 0 ? errno : ENODEV;
+        out.trouble = {uinputOpenTrouble(error), error, {}};
     } else {
-        auto uinput = std::make_unique<UinputKeyInjector>(fd, system.makeUinputControl(), report);
+        auto uinput = std::make_unique<UinputKeyInjector>(fd, system.makeUinputControl(), troubles);
         if (uinput->isAvailable()) {
             out.kind = LinuxKeyOutput::Kind::Uinput;
             out.evdev = uinput.get();
             out.injector = std::move(uinput);
             return out;
         }
-        error = uinput->setupError();
-        request = uinput->failedRequest();
+        out.trouble = {DeviceTrouble::Kind::Failed, uinput->setupError(), uinput->failedRequest()};
     }
 
-    const KeyOutputProblem problem{causeOf(error), request, std::strerror(error)};
-    auto xtest = std::make_unique<XTestKeyInjector>(system.display, report, system.xtestWatchdog);
+    auto xtest = std::make_unique<XTestKeyInjector>(system.display, std::move(troubles),
+                                                    system.xtestWatchdog);
     if (xtest->isAvailable()) {
         out.kind = LinuxKeyOutput::Kind::XTest;
         out.evdev = xtest.get();
         out.xtest = xtest.get();
         out.injector = std::move(xtest);
-        out.status = keyOutputStatus(problem, KeyOutputFallback::XServer);
-        out.statusLine = keyOutputStatusLine(KeyOutputFallback::XServer);
         return out;
     }
     out.kind = LinuxKeyOutput::Kind::Null;
     out.injector = std::make_unique<NullKeyInjector>();
-    out.status = keyOutputStatus(problem, KeyOutputFallback::Nothing);
-    out.statusLine = keyOutputStatusLine(KeyOutputFallback::Nothing);
-    out.message = noKeyOutputMessage(problem);
     return out;
 }
 

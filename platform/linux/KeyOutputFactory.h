@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/UinputKeyInjector.h"
 #include "platform/linux/XTestKeyInjector.h"
 
@@ -10,9 +10,10 @@
 
 namespace trelvane {
 
-// The key output the program got, and what the user is to be told about it.
+// The key output the program got, and why it is not the first choice.
 struct LinuxKeyOutput {
-    enum class Kind { Uinput, XTest, Null };
+    using Kind = BackendChoice::Keys;
+    // Uinput, XTest or Null.
     Kind kind = Kind::Null;
     // Never null; with Kind::Null it drops every event.
     std::unique_ptr<KeyInjector> injector;
@@ -20,19 +21,16 @@ struct LinuxKeyOutput {
     EvdevKeyInjector* evdev = nullptr;
     // The injector when it is XTest, else null.
     XTestKeyInjector* xtest = nullptr;
-    // Empty when uinput works. Otherwise why it does not, what the program does instead
-    // and what to do, English, a line feed, Chinese: for standard error and the details of
-    // the window's status line.
-    std::string status;
-    // The short line of `status` for the window's status, "English / Chinese".
-    std::string statusLine;
-    // Only when no key can be sent at all: the text of a message box, English, a blank
-    // line, Chinese.
-    std::string message;
+    // Kind::None when uinput works; otherwise why it does not, the failed set-up request in
+    // its detail when the device opened but could not be made.
+    DeviceTrouble trouble;
 };
 
 // Opens /dev/uinput (or /dev/input/uinput) for writing: a descriptor, or -1 with errno.
 int openUinputDevice();
+// What an errno of openUinputDevice() means: no node (the module is not loaded), no access,
+// or another failure.
+DeviceTrouble::Kind uinputOpenTrouble(int error);
 
 // What the choice asks of the system; the defaults are the real ones.
 struct KeyOutputSystem {
@@ -48,14 +46,9 @@ struct KeyOutputSystem {
 };
 
 // uinput when it can be opened and makes its device, else XTest when the display is an X
-// server with XTEST, else nothing. `report` takes what the injector reports later on
-// (default: standard error).
-//
-// The program prints `status` on standard error and shows `statusLine` in the window's
-// status, with `status` as its details, shows `message` in a message box and hands the
-// window the injector. The window's
-// key output releases every key before the injector goes.
-LinuxKeyOutput makeLinuxKeyInjector(ReportSink report = {},
+// server with XTEST, else nothing. `troubles` takes what the injector reports later on.
+// The window's key output releases every key before the injector goes.
+LinuxKeyOutput makeLinuxKeyInjector(KeyOutputTroubleSink troubles = {},
                                     const KeyOutputSystem& system = KeyOutputSystem{});
 
 } // namespace trelvane

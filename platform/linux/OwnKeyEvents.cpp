@@ -1,7 +1,7 @@
 #include "platform/linux/OwnKeyEvents.h"
 
+#include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/KeyCodes.h"
-#include "platform/linux/LinuxKeyInjector.h"
 
 namespace trelvane {
 

@@ -2,7 +2,6 @@
 
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
-#include "ui/KeyOutputTexts.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -51,8 +50,8 @@ int IoctlUinputControl::destroy(int fd) {
 }
 
 UinputKeyInjector::UinputKeyInjector(int fd, std::unique_ptr<UinputControl> control,
-                                     ReportSink report)
-    : EvdevKeyInjector(std::move(report)), m_fd(fd), m_control(std::move(control)) {
+                                     KeyOutputTroubleSink troubles)
+    : EvdevKeyInjector(std::move(troubles)), m_fd(fd), m_control(std::move(control)) {
     auto step = [this](const char* request, int error) {
         if (error != 0 && m_setupError == 0) {
             m_setupError = error;
@@ -114,8 +113,10 @@ bool UinputKeyInjector::emitKey(std::uint16_t key, bool down) {
     }
     if (!m_writeFailureReported && !endingAbnormally()) {
         m_writeFailureReported = true;
-        const std::string why = written < 0 ? std::strerror(errno) : "short write";
-        report({keyWriteFailedLine(), keyWriteFailedText(why)});
+        KeyOutputTrouble trouble;
+        trouble.kind = KeyOutputTrouble::Kind::WriteFailed;
+        trouble.systemError = written < 0 ? errno : 0;
+        report(trouble);
     }
     return false;
 }

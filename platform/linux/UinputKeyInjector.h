@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 
 #include <linux/uinput.h>
 
@@ -47,7 +47,8 @@ public:
     static constexpr const char* kDeviceName = "Trelvane virtual keyboard";
 
     // Takes over `fd` (an open uinput device, or whatever stands in for one).
-    UinputKeyInjector(int fd, std::unique_ptr<UinputControl> control, ReportSink report = {});
+    UinputKeyInjector(int fd, std::unique_ptr<UinputControl> control,
+                      KeyOutputTroubleSink troubles = {});
     ~UinputKeyInjector() override;
 
     // The keys the device offers, in ascending order.

@@ -22,15 +22,10 @@ static_assert(UinputShifterDevice::kFirstButton + kShifterButtons - 1 < BTN_GAME
 
 } // namespace
 
-bool uinputDeviceExists() {
-    return ::access("/dev/uinput", F_OK) == 0 || ::access("/dev/input/uinput", F_OK) == 0;
-}
-
 UinputShifterDevice::UinputShifterDevice(UinputShifterSystem system) : m_system(std::move(system)) {
     if (!m_system.openUinput) {
         m_system.openUinput = openUinputDevice;
     }
-    m_available = m_system.uinputExists && m_system.uinputExists();
 }
 
 UinputShifterDevice::~UinputShifterDevice() {
@@ -51,9 +46,7 @@ bool UinputShifterDevice::open() {
     const int fd = m_system.openUinput();
     if (fd < 0) {
         const int error = errno != 0 ? errno : ENODEV;
-        return fail(error == EACCES || error == EPERM ? DeviceTrouble::Kind::NoAccess
-                                                      : DeviceTrouble::Kind::Failed,
-                    error);
+        return fail(uinputOpenTrouble(error), error);
     }
     auto control = m_system.makeControl();
     int error = control->setEventBit(fd, EV_KEY);

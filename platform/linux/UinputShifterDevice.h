@@ -10,12 +10,8 @@
 
 namespace trelvane {
 
-// True when this machine has a uinput device node (/dev/uinput or /dev/input/uinput).
-bool uinputDeviceExists();
-
 // What the shifter device asks of the system; the defaults are the real ones.
 struct UinputShifterSystem {
-    std::function<bool()> uinputExists = uinputDeviceExists;
     // A descriptor of uinput opened for writing, or -1 with errno.
     std::function<int()> openUinput;
     std::function<std::unique_ptr<UinputControl>()> makeControl = [] {
@@ -49,8 +45,9 @@ public:
     UinputShifterDevice(const UinputShifterDevice&) = delete;
     UinputShifterDevice& operator=(const UinputShifterDevice&) = delete;
 
-    // Whether this machine has uinput, asked once at construction.
-    bool isAvailable() const override { return m_available; }
+    // Every Linux system can have uinput: whether this one has it loaded, and lets the program
+    // use it, is open()'s to find out each time (its trouble() then says what to do).
+    bool isAvailable() const override { return true; }
     bool open() override;
     void close() override;
     bool isOpen() const override { return m_fd >= 0; }
@@ -69,7 +66,6 @@ private:
     bool writeEvent(std::uint16_t type, std::uint16_t code, std::int32_t value);
 
     UinputShifterSystem m_system;
-    bool m_available = false;
     int m_fd = -1;
     std::unique_ptr<UinputControl> m_control;
     bool m_pending = false;

@@ -2,7 +2,6 @@
 
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
-#include "ui/KeyOutputTexts.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -11,9 +10,9 @@
 
 namespace trelvane {
 
-XTestKeyInjector::XTestKeyInjector(const std::string& displayName, ReportSink report,
+XTestKeyInjector::XTestKeyInjector(const std::string& displayName, KeyOutputTroubleSink troubles,
                                    Watchdog watchdog)
-    : EvdevKeyInjector(std::move(report)) {
+    : EvdevKeyInjector(std::move(troubles)) {
     Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (display == nullptr) {
         m_failure = "no X server";
@@ -63,7 +62,10 @@ bool XTestKeyInjector::checkWatchdog() {
         return false;
     }
     m_watchdog.reset();
-    report({keyGuardEndedLine(), keyGuardEndedText(XTestWatchdog::kProcessName)});
+    KeyOutputTrouble trouble;
+    trouble.kind = KeyOutputTrouble::Kind::GuardEnded;
+    trouble.detail = XTestWatchdog::kProcessName;
+    report(trouble);
     return true;
 }
 

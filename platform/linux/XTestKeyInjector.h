@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/XKeySources.h"
 #include "platform/linux/XTestWatchdog.h"
 
@@ -24,7 +24,8 @@ public:
 
     // Connects to the named X server, or to $DISPLAY when the name is empty. Watchdog::Fork
     // forks the watchdog: only before the program starts a thread.
-    explicit XTestKeyInjector(const std::string& displayName = {}, ReportSink report = {},
+    explicit XTestKeyInjector(const std::string& displayName = {},
+                              KeyOutputTroubleSink troubles = {},
                               Watchdog watchdog = Watchdog::None);
     ~XTestKeyInjector() override;
 

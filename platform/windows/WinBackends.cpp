@@ -10,27 +10,24 @@
 
 namespace trelvane {
 
-namespace {
-
-template <typename Interface, typename Backend, typename Fallback>
-std::unique_ptr<Interface> availableOr() {
-    std::unique_ptr<Interface> backend = std::make_unique<Backend>();
-    if (backend->isAvailable()) {
-        return backend;
-    }
-    return std::make_unique<Fallback>();
-}
-
-} // namespace
-
-WindowsBackends makeWindowsBackends(WinKeyWatchdog* watchdog) {
-    WindowsBackends b;
-    b.stick = availableOr<StickReader, WinStickReader, NullStickReader>();
+ChosenBackends chooseWindowsBackends(WinKeyWatchdog* watchdog) {
+    ChosenBackends b;
+    b.stick =
+        firstAvailable<StickReader>(candidates<StickReader>(std::make_unique<WinStickReader>()),
+                                    std::make_unique<NullStickReader>());
+    b.choice.stick =
+        b.stick->isAvailable() ? BackendChoice::Stick::Winmm : BackendChoice::Stick::Null;
     // SendInput is there on every system.
     b.keys = std::make_unique<WinKeyInjector>(&SendInput, watchdog);
-    b.shifter = availableOr<ShifterDevice, VJoyShifterDevice, NullShifterDevice>();
+    b.choice.keys = BackendChoice::Keys::SendInput;
+    b.shifter = firstAvailable<ShifterDevice>(
+        candidates<ShifterDevice>(std::make_unique<VJoyShifterDevice>()),
+        std::make_unique<NullShifterDevice>());
+    b.choice.shifter =
+        b.shifter->isAvailable() ? BackendChoice::Shifter::VJoy : BackendChoice::Shifter::Null;
     b.waiter = std::make_unique<WinSleepWaiter>();
-    b.desktop = availableOr<Desktop, WinDesktop, NullDesktop>();
+    b.desktop = firstAvailable<Desktop>(candidates<Desktop>(std::make_unique<WinDesktop>()),
+                                        std::make_unique<NullDesktop>());
     b.files = std::make_unique<WinFileAccess>();
     return b;
 }

@@ -1,27 +1,14 @@
 #pragma once
 
-#include "engine/Interfaces.h"
-#include "files/FileAccess.h"
-#include "ui/Desktop.h"
-
-#include <memory>
+#include "platform/Choose.h"
 
 namespace trelvane {
 
-// The outside world of the program on Windows.
-struct WindowsBackends {
-    std::unique_ptr<StickReader> stick;
-    std::unique_ptr<KeyInjector> keys;
-    std::unique_ptr<ShifterDevice> shifter;
-    std::unique_ptr<Waiter> waiter;
-    std::unique_ptr<Desktop> desktop;
-    std::unique_ptr<FileAccess> files;
-};
-
 class WinKeyWatchdog;
 
-// Each service's Windows backend where it is available, its null backend where not; the key
-// output tells `watchdog`, when there is one, of each key.
-WindowsBackends makeWindowsBackends(WinKeyWatchdog* watchdog = nullptr);
+// The one place where the Windows program picks its backends: for each service its Windows
+// backend where it is available, its null backend where not; the key output tells `watchdog`,
+// when there is one, of each key. Every service is filled, the desktop and the files too.
+ChosenBackends chooseWindowsBackends(WinKeyWatchdog* watchdog = nullptr);
 
 } // namespace trelvane

@@ -1,9 +1,9 @@
 #include "platform/linux/KeyCodes.h"
 
 #include "platform/null/NullDesktop.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/RecordingBackends.h"
-#include "platform/test/ScriptedDialogs.h"
+#include "platform/scripted/MemoryFileAccess.h"
+#include "platform/scripted/RecordingBackends.h"
+#include "platform/scripted/ScriptedDialogs.h"
 #include "ui/Form2.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "platform/linux/KeyOutputFactory.h"
 
+#include "ui/KeyOutputTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -73,9 +75,11 @@ TEST(KeyOutputFactoryTest, UinputFirst) {
     EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::Uinput);
     ASSERT_NE(out.injector, nullptr);
     EXPECT_TRUE(out.injector->isAvailable());
-    EXPECT_EQ(out.status, "");
-    EXPECT_EQ(out.statusLine, "");
-    EXPECT_EQ(out.message, "");
+    EXPECT_EQ(out.trouble, DeviceTrouble{});
+    const KeyOutputNotice notice = keyOutputNotice(out.kind, out.trouble);
+    EXPECT_EQ(notice.status, "");
+    EXPECT_EQ(notice.statusLine, "");
+    EXPECT_EQ(notice.message, "");
     KeyboardInput down;
     down.wScan = 0x2E;
     down.dwFlags = 8;
@@ -88,22 +92,30 @@ TEST(KeyOutputFactoryTest, UinputFirst) {
 }
 
 TEST(KeyOutputFactoryTest, WithoutUinputAndWithoutXNoKeyIsSent) {
+    using Kind = DeviceTrouble::Kind;
     const struct {
         const char* name;
         KeyOutputSystem system;
+        Kind kind;
         std::vector<const char*> statusHolds;
     } cases[] = {
         {"no device",
          failingOpen(ENOENT),
+         Kind::NotLoaded,
          {"/dev/uinput does not exist (the uinput module is not loaded)", "sudo modprobe uinput",
           "/dev/uinput不存在"}},
         {"no permission",
          failingOpen(EACCES),
+         Kind::NoAccess,
          {"no permission to open /dev/uinput", "udev rule", "join the group that owns /dev/uinput",
           "log out and in again", "没有打开/dev/uinput的权限"}},
-        {"not permitted", failingOpen(EPERM), {"no permission to open /dev/uinput"}},
+        {"not permitted",
+         failingOpen(EPERM),
+         Kind::NoAccess,
+         {"no permission to open /dev/uinput"}},
         {"another error",
          failingOpen(EBUSY),
+         Kind::Failed,
          {"/dev/uinput cannot be opened (Device or resource busy)", "sudo modprobe uinput",
           "udev rule", "无法打开/dev/uinput（Device or resource busy）"}},
     };
@@ -111,6 +123,7 @@ TEST(KeyOutputFactoryTest, WithoutUinputAndWithoutXNoKeyIsSent) {
         SCOPED_TRACE(c.name);
         LinuxKeyOutput out = makeLinuxKeyInjector({}, c.system);
         EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::Null);
+        const KeyOutputNotice notice = keyOutputNotice(out.kind, out.trouble);
         ASSERT_NE(out.injector, nullptr);
         EXPECT_FALSE(out.injector->isAvailable());
         KeyboardInput down;
@@ -118,23 +131,28 @@ TEST(KeyOutputFactoryTest, WithoutUinputAndWithoutXNoKeyIsSent) {
         down.dwFlags = 8;
         out.injector->sendInput(down);
         out.injector->flush();
+        EXPECT_EQ(out.trouble.kind, c.kind);
         for (const char* part : c.statusHolds) {
-            EXPECT_NE(out.status.find(part), std::string::npos) << part << " in " << out.status;
+            EXPECT_NE(notice.status.find(part), std::string::npos)
+                << part << " in " << notice.status;
         }
-        EXPECT_NE(out.status.find("no X server with XTEST can be used either, so no key is sent"),
-                  std::string::npos);
-        expectBilingual(out.status, "\n");
-        EXPECT_EQ(out.message.rfind("Trelvane cannot send keys: neither /dev/uinput nor an X "
-                                    "server with the XTEST extension can be used.",
-                                    0),
+        EXPECT_NE(
+            notice.status.find("no X server with XTEST can be used either, so no key is sent"),
+            std::string::npos);
+        expectBilingual(notice.status, "\n");
+        EXPECT_EQ(notice.statusLine, "Keys: none can be sent — details / 按键：无法发送 — 详情");
+        EXPECT_EQ(notice.message.rfind("Trelvane cannot send keys: neither /dev/uinput nor an X "
+                                       "server with the XTEST extension can be used.",
+                                       0),
                   0u);
-        expectBilingual(out.message, "\n\n");
+        expectBilingual(notice.message, "\n\n");
     }
 }
 
 TEST(KeyOutputFactoryTest, TheWholeStatusWhenTheModuleIsMissing) {
     LinuxKeyOutput out = makeLinuxKeyInjector({}, failingOpen(ENOENT));
-    EXPECT_EQ(out.status,
+    const KeyOutputNotice notice = keyOutputNotice(out.kind, out.trouble);
+    EXPECT_EQ(notice.status,
               "Key output: /dev/uinput does not exist (the uinput module is not loaded); no X "
               "server with XTEST can be used either, so no key is sent. To fix it: run sudo "
               "modprobe uinput (the trelvane package loads the module at every start-up), then "
@@ -142,7 +160,7 @@ TEST(KeyOutputFactoryTest, TheWholeStatusWhenTheModuleIsMissing) {
               "按键输出：/dev/uinput不存在（uinput模块未加载），也没有可用的带XTEST扩展的X服务器，"
               "因此不会发送任何按键。解决方法：运行 sudo modprobe uinput（trelvane软件包会在每次"
               "开机时加载该模块），然后重新启动Trelvane。");
-    EXPECT_EQ(out.statusLine, "Keys: none can be sent — details / 按键：无法发送 — 详情");
+    EXPECT_EQ(notice.statusLine, "Keys: none can be sent — details / 按键：无法发送 — 详情");
 }
 
 TEST(KeyOutputFactoryTest, AFailedDeviceSetUpNamesTheRequestAndClosesTheDevice) {
@@ -156,10 +174,12 @@ TEST(KeyOutputFactoryTest, AFailedDeviceSetUpNamesTheRequestAndClosesTheDevice) 
     system.display = kNoXServer;
     LinuxKeyOutput out = makeLinuxKeyInjector({}, system);
     EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::Null);
-    EXPECT_NE(out.status.find("/dev/uinput did not make the virtual keyboard (UI_DEV_CREATE: "
-                              "Invalid argument)"),
+    EXPECT_EQ(out.trouble, (DeviceTrouble{DeviceTrouble::Kind::Failed, EINVAL, "UI_DEV_CREATE"}));
+    const std::string status = keyOutputNotice(out.kind, out.trouble).status;
+    EXPECT_NE(status.find("/dev/uinput did not make the virtual keyboard (UI_DEV_CREATE: "
+                          "Invalid argument)"),
               std::string::npos)
-        << out.status;
+        << status;
     EXPECT_EQ(fcntl(fds[1], F_GETFD), -1);
     close(fds[0]);
 }

@@ -1,5 +1,5 @@
 #include "platform/linux/OwnKeyEvents.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // goes down and up at a focused window of the test; with the program's own window and its
 // device-id field focused, the keys go out and the field takes none of them. Runs under
 // with-xvfb.sh.
-#include "app/trelvane/Backends.h"
-#include "app/trelvane/OwnKeys.h"
-#include "platform/linux/LinuxKeyInjector.h"
+#include "app/trelvane/KeyOutputTroubles.h"
+#include "app/trelvane/OwnKeyEventSources.h"
+#include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/XTestKeyInjector.h"
 #include "platform/std/SleepWaiter.h"
@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -227,7 +228,8 @@ protected:
             Form2Services{reader, noting, waiter, dialogs, files, desktop,
                           QDir(folder.path()).absolutePath().toStdString()});
         window = std::make_unique<MainWindow>(*form);
-        ownKeys = std::make_unique<OwnKeys>(form->keyOutput(), &keys, *window, serversWord);
+        ownKeyEventSources =
+            std::make_unique<OwnKeyEventSources>(form->keyOutput(), &keys, *window, serversWord);
         troublesShown = std::make_unique<KeyOutputTroubles::Attachment>(troubles, *form);
         form->load();
         ASSERT_FALSE(form->isClosed());
@@ -257,7 +259,7 @@ protected:
                 window->close();
             }
             QTest::qWait(20);
-            ownKeys.reset();
+            ownKeyEventSources.reset();
             window.reset();
             troublesShown.reset();
         }
@@ -318,10 +320,11 @@ protected:
         QTest::mouseClick(field(), Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), field());
         ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
-        const std::uint64_t before = ownKeys->gate().dropped();
+        const std::uint64_t before = ownKeyEventSources->gate().dropped();
         move(kGear3Place);
-        ASSERT_EQ(ownKeys->tellsSources(), serversWord);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ownKeys->gate().dropped() > before; }, 3000))
+        ASSERT_EQ(ownKeyEventSources->tellsSources(), serversWord);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return ownKeyEventSources->gate().dropped() > before; }, 3000))
             << "the key's press did not come back to the window";
         ASSERT_EQ(noting.events, (std::vector<KeyboardInput>{scanKey(8, true)}));
     }
@@ -372,7 +375,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<Form2> form;
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<OwnKeys> ownKeys;
+    std::unique_ptr<OwnKeyEventSources> ownKeyEventSources;
     std::unique_ptr<KeyOutputTroubles::Attachment> troublesShown;
     std::unique_ptr<FocusedWindow> focused;
     int stickIndex = -1;
@@ -477,7 +480,8 @@ TEST_P(OwnWindowFocusedCases, TheFieldTakesNoneOfTheKeysSent) {
 
     // Gear 3's key, scan code 8, down and up.
     EXPECT_EQ(noting.events, (std::vector<KeyboardInput>{scanKey(8, true), scanKey(8, false)}));
-    EXPECT_GE(ownKeys->gate().dropped(), 2u) << "the keys did not come back to the window";
+    EXPECT_GE(ownKeyEventSources->gate().dropped(), 2u)
+        << "the keys did not come back to the window";
     EXPECT_EQ(field()->text(), text);
     EXPECT_EQ(form->shifter().settings().DeviceId, stickIndex);
     EXPECT_EQ(QApplication::focusWidget(), field());
@@ -492,11 +496,12 @@ struct Regime {
     friend std::ostream& operator<<(std::ostream& os, const Regime& r) { return os << r.name; }
 };
 
-class OwnKeysCases : public RealWindowShiftingTest, public ::testing::WithParamInterface<Regime> {};
+class OwnKeyEventSourcesCases : public RealWindowShiftingTest,
+                                public ::testing::WithParamInterface<Regime> {};
 
 // Gear 3 engaged while the window has the focus; the user goes to the game, shifts to neutral
 // there and comes back: the 7 then typed into the field is the user's.
-TEST_P(OwnKeysCases, AKeyTypedAfterTheGearWasLeftInAnotherWindowReachesTheField) {
+TEST_P(OwnKeyEventSourcesCases, AKeyTypedAfterTheGearWasLeftInAnotherWindowReachesTheField) {
     serversWord = GetParam().serversWord;
     ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
     focused = std::make_unique<FocusedWindow>();
@@ -514,7 +519,7 @@ TEST_P(OwnKeysCases, AKeyTypedAfterTheGearWasLeftInAnotherWindowReachesTheField)
 
 // Gear 3 engaged and left while the window has the focus; the user goes to the game, holds
 // the 7 down there and comes back with it held: its repeats type into the field.
-TEST_P(OwnKeysCases, RepeatsOfAKeyHeldWhenComingBackReachTheField) {
+TEST_P(OwnKeyEventSourcesCases, RepeatsOfAKeyHeldWhenComingBackReachTheField) {
     serversWord = GetParam().serversWord;
     ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
     ASSERT_NO_FATAL_FAILURE(moveAndTick(kGap));
@@ -540,7 +545,7 @@ TEST_P(OwnKeysCases, RepeatsOfAKeyHeldWhenComingBackReachTheField) {
 // Gear 3 engaged while the window has the focus, and a message box opens: the key goes up
 // before it, and its release reaches a window that the box blocks. The user answers the box
 // with Enter; the 7 then typed into the field is the user's.
-TEST_P(OwnKeysCases, AKeyTypedAfterABoxOpenedInGearReachesTheField) {
+TEST_P(OwnKeyEventSourcesCases, AKeyTypedAfterABoxOpenedInGearReachesTheField) {
     serversWord = GetParam().serversWord;
     ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
     bool answered = false;
@@ -582,7 +587,7 @@ TEST_P(OwnKeysCases, AKeyTypedAfterABoxOpenedInGearReachesTheField) {
 // In press-and-hold mode with the window focused, the server repeats the key held down (as a
 // release and a press, for a window that cannot tell repeats). When the key goes up while
 // repeats made before are still on their way to the window, those are the program's too.
-TEST_P(OwnKeysCases, RepeatsOnTheirWayWhenTheKeyGoesUpAreThePrograms) {
+TEST_P(OwnKeyEventSourcesCases, RepeatsOnTheirWayWhenTheKeyGoesUpAreThePrograms) {
     serversWord = GetParam().serversWord;
     ASSERT_NO_FATAL_FAILURE(engageGear3WithTheFieldFocused());
     const QString text = field()->text();
@@ -610,7 +615,7 @@ TEST_P(OwnKeysCases, RepeatsOnTheirWayWhenTheKeyGoesUpAreThePrograms) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Told, OwnKeysCases,
+INSTANTIATE_TEST_SUITE_P(Told, OwnKeyEventSourcesCases,
                          ::testing::Values(Regime{"ByTheServersWord", true},
                                            Regime{"ByEchoes", false}),
                          [](const ::testing::TestParamInfo<Regime>& p) {
@@ -623,7 +628,7 @@ INSTANTIATE_TEST_SUITE_P(Told, OwnKeysCases,
 TEST_F(RealWindowShiftingTest, StatusLinesFitAndOpenTheirDetails) {
     ASSERT_NO_FATAL_FAILURE(start(1, false));
     const int outerHeight = window->frameGeometry().height();
-    const KeyOutputProblem problem{KeyOutputProblem::Cause::Missing, "", "No such file"};
+    const DeviceTrouble problem{DeviceTrouble::Kind::NotLoaded, ENOENT, {}};
     window->setBackendStatus(keyOutputStatusLine(KeyOutputFallback::XServer),
                              keyOutputStatus(problem, KeyOutputFallback::XServer));
     const auto& labels = window->statusLabels();

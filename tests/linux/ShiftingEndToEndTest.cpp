@@ -1,12 +1,12 @@
 // The window model with the Linux backends in one process: SDL's virtual joystick
 // moves, gear keys arrive at a focused X window. Runs under with-xvfb.sh.
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/XTestKeyInjector.h"
 #include "platform/null/NullDesktop.h"
+#include "platform/scripted/MemoryFileAccess.h"
+#include "platform/scripted/ScriptedDialogs.h"
 #include "platform/std/SleepWaiter.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/ScriptedDialogs.h"
 #include "ui/Form2.h"
 
 #include "tests/linux/FocusedWindow.h"

@@ -3,6 +3,7 @@
 #include "engine/Module_sendInput.h"
 #include "platform/linux/KeyCodes.h"
 #include "platform/null/NullBackends.h"
+#include "ui/KeyOutputTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -127,9 +128,9 @@ protected:
     std::unique_ptr<UinputKeyInjector> make() {
         openPipe();
         return std::make_unique<UinputKeyInjector>(m_write, std::make_unique<RecordingControl>(log),
-                                                   [this](const KeyOutputReport& r) {
-                                                       reports.push_back(r.text);
-                                                       lines.push_back(r.line);
+                                                   [this](const KeyOutputTrouble& t) {
+                                                       reports.push_back(keyOutputTroubleText(t));
+                                                       lines.push_back(keyOutputTroubleLine(t));
                                                    });
     }
 
@@ -324,11 +325,11 @@ TEST_F(UinputKeyInjectorTest, AFailedSetUpLeavesNoDeviceAndSendsNothing) {
         const int fd = m_write;
         log.failing = c.request;
         log.failWith = c.error;
-        auto keys = std::make_unique<UinputKeyInjector>(fd, std::make_unique<RecordingControl>(log),
-                                                        [this](const KeyOutputReport& r) {
-                                                            reports.push_back(r.text);
-                                                            lines.push_back(r.line);
-                                                        });
+        auto keys = std::make_unique<UinputKeyInjector>(
+            fd, std::make_unique<RecordingControl>(log), [this](const KeyOutputTrouble& t) {
+                reports.push_back(keyOutputTroubleText(t));
+                lines.push_back(keyOutputTroubleLine(t));
+            });
         EXPECT_FALSE(keys->isAvailable());
         EXPECT_EQ(keys->setupError(), c.error);
         EXPECT_EQ(keys->failedRequest(), c.request);

@@ -109,9 +109,8 @@ protected:
 
     // A pipe stands in for /dev/uinput: each open() gets a new one, the test keeps its read
     // end. `openError` makes the open fail with that errno instead.
-    std::unique_ptr<UinputShifterDevice> make(bool uinputExists = true) {
+    std::unique_ptr<UinputShifterDevice> make() {
         UinputShifterSystem system;
-        system.uinputExists = [uinputExists] { return uinputExists; };
         system.openUinput = [this] {
             ++opens;
             if (openError != 0) {
@@ -269,7 +268,9 @@ TEST_F(UinputShifterDeviceTest, ADeviceThatCannotBeMadeSaysWhyAndSendsNothing) {
     } cases[] = {
         {"no permission", EACCES, "", 0, {Kind::NoAccess, EACCES, "/dev/uinput"}, 0},
         {"not permitted", EPERM, "", 0, {Kind::NoAccess, EPERM, "/dev/uinput"}, 0},
-        {"no module", ENOENT, "", 0, {Kind::Failed, ENOENT, "/dev/uinput"}, 0},
+        {"no module", ENOENT, "", 0, {Kind::NotLoaded, ENOENT, "/dev/uinput"}, 0},
+        {"no device behind the node", ENODEV, "", 0, {Kind::NotLoaded, ENODEV, "/dev/uinput"}, 0},
+        {"busy", EBUSY, "", 0, {Kind::Failed, EBUSY, "/dev/uinput"}, 0},
         {"UI_SET_EVBIT", 0, "UI_SET_EVBIT", EINVAL, {Kind::Failed, EINVAL, "/dev/uinput"}, 1},
         {"UI_SET_KEYBIT", 0, "UI_SET_KEYBIT", EINVAL, {Kind::Failed, EINVAL, "/dev/uinput"}, 2},
         {"UI_SET_ABSBIT", 0, "UI_SET_ABSBIT", EINVAL, {Kind::Failed, EINVAL, "/dev/uinput"}, 11},
@@ -321,9 +322,16 @@ TEST_F(UinputShifterDeviceTest, AFailedWriteFailsTheButtonAndIsTheTrouble) {
               (DeviceTrouble{DeviceTrouble::Kind::Failed, EPIPE, "/dev/uinput"}));
 }
 
-TEST_F(UinputShifterDeviceTest, AvailableWhereTheMachineHasUinput) {
-    EXPECT_TRUE(make(true)->isAvailable());
-    EXPECT_FALSE(make(false)->isAvailable());
+// Whether the machine has uinput is open()'s to find out, each time: a machine without it
+// still gets this device, which then says what is missing.
+TEST_F(UinputShifterDeviceTest, AvailableOnEveryMachineAndOpenSaysWhenUinputIsMissing) {
+    openError = ENOENT;
+    auto device = make();
+    EXPECT_TRUE(device->isAvailable());
+    EXPECT_EQ(opens, 0) << "nothing is asked of the system before open()";
+    EXPECT_FALSE(device->open());
+    EXPECT_EQ(device->trouble().kind, DeviceTrouble::Kind::NotLoaded);
+    EXPECT_TRUE(device->isAvailable());
 }
 
 // Crash handlers put the buttons up from inside a signal handler.

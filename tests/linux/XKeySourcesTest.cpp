@@ -88,7 +88,7 @@ protected:
 // The toolkit asks about a press at its shortcut check, before the release that came
 // earlier: the order of asking is not the order of the events.
 TEST_F(XKeySourcesTest, TheProgramsXTestKeysAreTheRequestsItMade) {
-    XTestKeyInjector keys({}, [](const KeyOutputReport&) {});
+    XTestKeyInjector keys({}, [](const KeyOutputTrouble&) {});
     ASSERT_TRUE(keys.isAvailable()) << keys.failure();
     XKeySources* sources = keys.startKeySources();
     ASSERT_NE(sources, nullptr);
@@ -121,7 +121,7 @@ TEST_F(XKeySourcesTest, TheProgramsXTestKeysAreTheRequestsItMade) {
 }
 
 TEST_F(XKeySourcesTest, TheServersAutoRepeatIsNoChange) {
-    XTestKeyInjector keys({}, [](const KeyOutputReport&) {});
+    XTestKeyInjector keys({}, [](const KeyOutputTrouble&) {});
     XKeySources* sources = keys.startKeySources();
     ASSERT_NE(sources, nullptr);
     keys.sendInput(scanKey(8, true));

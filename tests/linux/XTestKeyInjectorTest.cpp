@@ -42,7 +42,9 @@ protected:
     }
     FocusedWindow window;
     std::vector<std::string> reports;
-    ReportSink sink = [this](const KeyOutputReport& r) { reports.push_back(r.text); };
+    KeyOutputTroubleSink sink = [this](const KeyOutputTrouble& t) {
+        reports.push_back(keyOutputTroubleText(t));
+    };
 };
 
 TEST_F(XTestKeyInjectorTest, KeysReachTheFocusedWindowAsXKeycodes) {
@@ -191,9 +193,10 @@ TEST(XTestWatchdogTest, ItGoesByItsOwnNameAlone) {
 // Killed on its own, the watchdog is missed: the user is told that a kill of the program
 // would now leave its keys down, and the keys still go out.
 TEST_F(XTestKeyInjectorTest, AWatchdogKilledOnItsOwnIsReported) {
-    std::vector<KeyOutputReport> told;
+    std::vector<KeyOutputTrouble> told;
     XTestKeyInjector keys(
-        {}, [&](const KeyOutputReport& r) { told.push_back(r); }, XTestKeyInjector::Watchdog::Fork);
+        {}, [&](const KeyOutputTrouble& t) { told.push_back(t); },
+        XTestKeyInjector::Watchdog::Fork);
     const int pid = keys.watchdogPid();
     ASSERT_GT(pid, 0);
     const int fd = keys.watchdogEndFd();
@@ -207,8 +210,9 @@ TEST_F(XTestKeyInjectorTest, AWatchdogKilledOnItsOwnIsReported) {
     EXPECT_EQ(::poll(&end, 1, 10000), 1) << "its end does not show";
     EXPECT_TRUE(keys.checkWatchdog());
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].line, keyGuardEndedLine());
-    EXPECT_EQ(told[0].text, keyGuardEndedText("tlv-keyguard"));
+    EXPECT_EQ(told[0].kind, KeyOutputTrouble::Kind::GuardEnded);
+    EXPECT_EQ(keyOutputTroubleLine(told[0]), keyGuardEndedLine());
+    EXPECT_EQ(keyOutputTroubleText(told[0]), keyGuardEndedText("tlv-keyguard"));
     EXPECT_EQ(keys.watchdogPid(), -1);
     EXPECT_EQ(keys.watchdogEndFd(), -1);
     EXPECT_FALSE(keys.checkWatchdog());
@@ -226,10 +230,10 @@ TEST_F(XTestKeyInjectorTest, AWatchdogKilledOnItsOwnIsReported) {
 TEST(XTestServerTest, AServerWithoutXTestIsRefused) {
     const char* name = std::getenv("TRELVANE_NO_XTEST_DISPLAY");
     ASSERT_NE(name, nullptr) << "run under with-xvfb.sh";
-    XTestKeyInjector keys(name, [](const KeyOutputReport&) {});
+    XTestKeyInjector keys(name, [](const KeyOutputTrouble&) {});
     EXPECT_FALSE(keys.isAvailable());
     EXPECT_EQ(keys.failure(), "the X server has no XTEST extension");
-    XTestKeyInjector none(":9999", [](const KeyOutputReport&) {});
+    XTestKeyInjector none(":9999", [](const KeyOutputTrouble&) {});
     EXPECT_FALSE(none.isAvailable());
     EXPECT_EQ(none.failure(), "no X server");
 }
@@ -249,7 +253,9 @@ TEST(XTestFactoryTest, WithoutUinputKeysGoThroughXTest) {
     EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::XTest);
     ASSERT_NE(out.injector, nullptr);
     EXPECT_TRUE(out.injector->isAvailable());
-    EXPECT_EQ(out.status,
+    EXPECT_EQ(out.trouble, (DeviceTrouble{DeviceTrouble::Kind::NotLoaded, ENOENT, {}}));
+    const KeyOutputNotice notice = keyOutputNotice(out.kind, out.trouble);
+    EXPECT_EQ(notice.status,
               "Key output: /dev/uinput does not exist (the uinput module is not loaded); keys "
               "go out through the X server (XTest) instead and reach X11 programs only. To fix "
               "it: run sudo modprobe uinput (the trelvane package loads the module at every "
@@ -257,15 +263,16 @@ TEST(XTestFactoryTest, WithoutUinputKeysGoThroughXTest) {
               "按键输出：/dev/uinput不存在（uinput模块未加载），按键改经X服务器（XTest）发送，"
               "只有X11程序能收到。解决方法：运行 sudo modprobe uinput（trelvane软件包会在每次"
               "开机时加载该模块），然后重新启动Trelvane。");
-    EXPECT_EQ(out.statusLine, "Keys: X11 only (XTest) — details / 按键：仅限 X11（XTest）— 详情");
-    EXPECT_EQ(out.message, "") << "keys still go out: no message box";
+    EXPECT_EQ(notice.statusLine,
+              "Keys: X11 only (XTest) — details / 按键：仅限 X11（XTest）— 详情");
+    EXPECT_EQ(notice.message, "") << "keys still go out: no message box";
 }
 
 TEST(XTestFactoryTest, AServerWithoutXTestIsNoKeyOutput) {
     LinuxKeyOutput out =
         makeLinuxKeyInjector({}, withoutUinput(std::getenv("TRELVANE_NO_XTEST_DISPLAY")));
     EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::Null);
-    EXPECT_FALSE(out.message.empty());
+    EXPECT_FALSE(keyOutputNotice(out.kind, out.trouble).message.empty());
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // user's clicks, typing and menu choices reaching the model, the model's dialogs.
 #include "ui/qt/MainWindow.h"
 #include "platform/null/NullDesktop.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/MemoryFileAccess.h"
+#include "platform/scripted/RecordingBackends.h"
 #include "ui/Form2.h"
 #include "ui/ShellText.h"
 #include "ui/qt/KeyEventGate.h"

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <set>
@@ -49,7 +50,8 @@ std::string keyList(const std::vector<std::uint16_t>& keys) {
 // The injector as the program makes it: through the factory, on the real /dev/uinput.
 std::unique_ptr<KeyInjector> makeUinputInjector() {
     LinuxKeyOutput out = makeLinuxKeyInjector();
-    EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::Uinput) << out.status;
+    EXPECT_EQ(out.kind, LinuxKeyOutput::Kind::Uinput)
+        << std::strerror(out.trouble.systemError) << " " << out.trouble.detail;
     return std::move(out.injector);
 }
 
@@ -223,7 +225,8 @@ TEST(KernelUinputDestroyTest, EndingTheKeyOutputWithKeysDownLeavesNoneDown) {
         });
     };
     LinuxKeyOutput out = makeLinuxKeyInjector({}, system);
-    ASSERT_EQ(out.kind, LinuxKeyOutput::Kind::Uinput) << out.status;
+    ASSERT_EQ(out.kind, LinuxKeyOutput::Kind::Uinput)
+        << std::strerror(out.trouble.systemError) << " " << out.trouble.detail;
     const std::string node = vm::waitForEventDevice(kKeyboard, kDeviceTimeout);
     ASSERT_FALSE(node.empty());
     reader = std::make_unique<EvdevReader>(node);

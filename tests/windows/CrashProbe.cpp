@@ -8,9 +8,9 @@
 // out of gear 3: the window's thread waits for the release ("released"), then ticks on; the
 // failure ends the program once it has ticked 50 times more ("ticked on").
 #include "platform/null/NullDesktop.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/RecordingBackends.h"
-#include "platform/test/ScriptedDialogs.h"
+#include "platform/scripted/MemoryFileAccess.h"
+#include "platform/scripted/RecordingBackends.h"
+#include "platform/scripted/ScriptedDialogs.h"
 #include "platform/windows/WinCrashGuard.h"
 #include "platform/windows/WinKeyInjector.h"
 #include "platform/windows/WinProcess.h"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/null/NullDesktop.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/MemoryFileAccess.h"
+#include "platform/scripted/RecordingBackends.h"
 #include "platform/windows/WinKeyInjector.h"
 #include "ui/Form2.h"
 #include "ui/win32/MainWindow.h"

@@ -17,13 +17,19 @@ template <typename Want, typename Interface> bool is(const std::unique_ptr<Inter
 }
 
 TEST(WinBackends, EachServiceGetsItsWindowsBackendWhereItIsAvailable) {
-    const WindowsBackends b = makeWindowsBackends();
+    const ChosenBackends b = chooseWindowsBackends();
     // Wine, like Windows, offers joystick slots even with no joystick attached.
     if (WinStickReader().isAvailable()) {
         EXPECT_TRUE(is<WinStickReader>(b.stick));
+        EXPECT_EQ(b.choice.stick, BackendChoice::Stick::Winmm);
     } else {
         EXPECT_TRUE(is<NullStickReader>(b.stick));
+        EXPECT_EQ(b.choice.stick, BackendChoice::Stick::Null);
     }
+    EXPECT_EQ(b.wake, nullptr) << "the window's timer alone makes it tick";
+    EXPECT_EQ(b.choice.keys, BackendChoice::Keys::SendInput);
+    EXPECT_EQ(b.choice.keysTrouble, DeviceTrouble{});
+    EXPECT_EQ(b.choice.shifter, BackendChoice::Shifter::VJoy);
     EXPECT_TRUE(is<WinKeyInjector>(b.keys));
     // Whether vJoy is installed is the device's to find out each time it is opened.
     EXPECT_TRUE(is<VJoyShifterDevice>(b.shifter));

@@ -1,7 +1,7 @@
 #include "platform/windows/WinKeyInjector.h"
 #include "engine/Module_sendInput.h"
 #include "engine/Tick.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 #include "tests/windows/WinTestSupport.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "platform/windows/WinStickReader.h"
 #include "engine/Module_sendInput.h"
 #include "engine/Tick.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 #include "platform/windows/WinKeyInjector.h"
 #include "tests/windows/WinTestSupport.h"
 

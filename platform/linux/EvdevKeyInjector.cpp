@@ -1,20 +1,15 @@
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 
+#include "engine/ScanCodes.h"
 #include "platform/linux/AbnormalEnd.h"
 #include "platform/linux/KeyCodes.h"
-#include "ui/KeyOutputTexts.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace trelvane {
 
-void reportToStandardError(const KeyOutputReport& report) {
-    std::fprintf(stderr, "%s\n", report.text.c_str());
-}
-
-EvdevKeyInjector::EvdevKeyInjector(ReportSink report)
-    : m_report(report ? std::move(report) : ReportSink(reportToStandardError)) {}
+EvdevKeyInjector::EvdevKeyInjector(KeyOutputTroubleSink troubles)
+    : m_troubles(std::move(troubles)) {}
 
 std::uint16_t EvdevKeyInjector::keyOf(const KeyboardInput& input) {
     const bool byScanCode = (input.dwFlags & keyevent::ScanCode) != 0;
@@ -31,11 +26,7 @@ bool EvdevKeyInjector::sendInput(const KeyboardInput& input) {
     const std::uint16_t key = keyOf(input);
     if (key == 0 || !canSend(key)) {
         const bool byScanCode = (input.dwFlags & keyevent::ScanCode) != 0;
-        std::uint16_t code = byScanCode ? input.wScan : input.wVk;
-        if (byScanCode && (input.dwFlags & keyevent::ExtendedKey) != 0 && (code >> 8) == 0) {
-            code |= 0xE000;
-        }
-        reportNoKey(byScanCode, code);
+        reportNoKey(byScanCode, byScanCode ? fullScanCode(input) : input.wVk);
         return true;
     }
     const bool sent = emitKey(key, down);
@@ -45,9 +36,9 @@ bool EvdevKeyInjector::sendInput(const KeyboardInput& input) {
     return sent;
 }
 
-void EvdevKeyInjector::report(const KeyOutputReport& report) const {
-    if (!endingAbnormally()) {
-        m_report(report);
+void EvdevKeyInjector::report(const KeyOutputTrouble& trouble) const {
+    if (m_troubles && !endingAbnormally()) {
+        m_troubles(trouble);
     }
 }
 
@@ -61,7 +52,11 @@ void EvdevKeyInjector::reportNoKey(bool byScanCode, std::uint16_t code) {
         return;
     }
     reported.set(code);
-    report({noKeyForCodeLine(byScanCode, code), noKeyForCodeText(byScanCode, code)});
+    KeyOutputTrouble trouble;
+    trouble.kind = KeyOutputTrouble::Kind::NoKeyForCode;
+    trouble.byScanCode = byScanCode;
+    trouble.code = code;
+    report(trouble);
 }
 
 } // namespace trelvane

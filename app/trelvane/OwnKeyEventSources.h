@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/LinuxKeyInjector.h"
+#include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/OwnKeyEvents.h"
 #include "platform/linux/XKeySources.h"
 #include "ui/qt/KeyEventGate.h"
@@ -18,16 +18,16 @@ class MainWindow;
 // event before a control sees it. With the windows on an X server, the server tells the
 // rule where each key event came from (XKeySources): by the XTest key output's requests, or
 // by the uinput keyboard's name. The main window's ticks are the rule's clock.
-class OwnKeys {
+class OwnKeyEventSources {
 public:
     // `injector` may be null (no key output): then only the keys held are recognised.
     // Without `askWindowSystem` the rule goes by the echoes only, as where the window system
     // cannot tell.
-    OwnKeys(const KeyOutput& output, EvdevKeyInjector* injector, const MainWindow& window,
-            bool askWindowSystem = true);
-    ~OwnKeys();
-    OwnKeys(const OwnKeys&) = delete;
-    OwnKeys& operator=(const OwnKeys&) = delete;
+    OwnKeyEventSources(const KeyOutput& output, EvdevKeyInjector* injector,
+                       const MainWindow& window, bool askWindowSystem = true);
+    ~OwnKeyEventSources();
+    OwnKeyEventSources(const OwnKeyEventSources&) = delete;
+    OwnKeyEventSources& operator=(const OwnKeyEventSources&) = delete;
 
     const KeyEventGate& gate() const { return m_gate; }
     // Whether the window system tells where the key events came from.

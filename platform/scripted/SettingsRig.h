@@ -1,9 +1,9 @@
 #pragma once
 
 #include "files/file.h"
-#include "platform/test/MemoryFileAccess.h"
-#include "platform/test/RecordingBackends.h"
-#include "platform/test/ScriptedDialogs.h"
+#include "platform/scripted/MemoryFileAccess.h"
+#include "platform/scripted/RecordingBackends.h"
+#include "platform/scripted/ScriptedDialogs.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/trelvane/OwnKeys.h"
+#include "app/trelvane/OwnKeyEventSources.h"
 
 #include "platform/linux/UinputKeyInjector.h"
 #include "platform/linux/XTestKeyInjector.h"
@@ -9,8 +9,8 @@
 
 namespace trelvane {
 
-OwnKeys::OwnKeys(const KeyOutput& output, EvdevKeyInjector* injector, const MainWindow& window,
-                 bool askWindowSystem)
+OwnKeyEventSources::OwnKeyEventSources(const KeyOutput& output, EvdevKeyInjector* injector,
+                                       const MainWindow& window, bool askWindowSystem)
     : m_window(window), m_injector(injector), m_rule(output),
       m_gate([this](const KeyEventGate::NativeKey& key) { return isOwn(key); },
              [this](bool focused) { m_rule.setWindowFocused(focused); },
@@ -46,7 +46,7 @@ OwnKeys::OwnKeys(const KeyOutput& output, EvdevKeyInjector* injector, const Main
     }
 }
 
-OwnKeys::~OwnKeys() {
+OwnKeyEventSources::~OwnKeyEventSources() {
     if (m_injector != nullptr) {
         m_injector->setEmitListener({});
     }
@@ -57,7 +57,7 @@ OwnKeys::~OwnKeys() {
     }
 }
 
-bool OwnKeys::isOwn(const KeyEventGate::NativeKey& key) {
+bool OwnKeyEventSources::isOwn(const KeyEventGate::NativeKey& key) {
     OwnKeyEvents::Event event{key.code, key.press, key.autoRepeat, OwnKeyEvents::Source::Unknown};
     if (m_sources != nullptr) {
         const XKeySources::Origin origin =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BackendReports.h"
 #include "engine/Interfaces.h"
 
 #include <linux/input-event-codes.h>
@@ -7,22 +8,13 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <utility>
 
 namespace trelvane {
 
-// A trouble a Linux backend reports while it runs (a code with no key, a failed write): a
-// short line for the window's status, "English / Chinese", and the whole text, English, a
-// line feed, then Chinese.
-struct KeyOutputReport {
-    std::string line;
-    std::string text;
-};
-using ReportSink = std::function<void(const KeyOutputReport& report)>;
-
-// Writes the whole text and a line feed to standard error.
-void reportToStandardError(const KeyOutputReport& report);
+// Takes the troubles a Linux key injector meets while it runs (a code with no key, a failed
+// write, the key guard gone), as data.
+using KeyOutputTroubleSink = std::function<void(const KeyOutputTrouble& trouble)>;
 
 // A key injector of the Linux backends: maps scan codes and virtual-key codes through the
 // tables to Linux input key codes and emits each event as one change of that key. It keeps
@@ -30,7 +22,8 @@ void reportToStandardError(const KeyOutputReport& report);
 // names no key here is not sent and is reported once.
 class EvdevKeyInjector : public KeyInjector {
 public:
-    explicit EvdevKeyInjector(ReportSink report);
+    // Without a sink the troubles go unheard.
+    explicit EvdevKeyInjector(KeyOutputTroubleSink troubles);
     EvdevKeyInjector(const EvdevKeyInjector&) = delete;
     EvdevKeyInjector& operator=(const EvdevKeyInjector&) = delete;
 
@@ -49,12 +42,12 @@ protected:
     virtual bool emitKey(std::uint16_t key, bool down) = 0;
     // Whether the device can send the key.
     virtual bool canSend(std::uint16_t key) const = 0;
-    void report(const KeyOutputReport& report) const;
+    void report(const KeyOutputTrouble& trouble) const;
 
 private:
     void reportNoKey(bool byScanCode, std::uint16_t code);
 
-    ReportSink m_report;
+    KeyOutputTroubleSink m_troubles;
     std::function<void(std::uint16_t key, bool down)> m_emitted;
     std::bitset<65536> m_reportedScan;
     std::bitset<65536> m_reportedVirtual;
