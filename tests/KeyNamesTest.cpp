@@ -1,7 +1,7 @@
 #include "ui/KeyNames.h"
 
 #include "files/gen_file.h"
-#include "platform/test/SettingsRig.h"
+#include "platform/scripted/SettingsRig.h"
 
 #include <gtest/gtest.h>
 

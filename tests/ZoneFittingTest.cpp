@@ -1,7 +1,7 @@
 #include "engine/ZoneFitting.h"
 
 #include "engine/Tick.h"
-#include "platform/test/RecordingBackends.h"
+#include "platform/scripted/RecordingBackends.h"
 
 #include <gtest/gtest.h>
 
