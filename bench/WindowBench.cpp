@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     MemoryFileAccess files;
     files.files["/bench/default.cfg"] = "RGEAR=1\r\n"; // every zone, reverse included
     files.files["/bench/key.cfg"] = "//keys\r\n";
-    QtDialogs dialogs;
+    qt::QtDialogs dialogs;
     NullDesktop desktop;
     Form2 form(Form2Services{stick, keys, waiter, dialogs, files, desktop, "/bench"});
     PipeWake wake;
@@ -228,9 +228,9 @@ int main(int argc, char** argv) {
         std::perror("window_bench: pipe");
         return 1;
     }
-    ShellOptions shellOptions;
+    qt::ShellOptions shellOptions;
     shellOptions.wake = &wake;
-    MainWindow window(form, shellOptions);
+    qt::MainWindow window(form, shellOptions);
     Reporter reporter(wake);
     form.load();
     window.syncView();

@@ -9,10 +9,10 @@
 
 namespace trelvane {
 
-OwnKeys::OwnKeys(const KeyOutput& output, EvdevKeyInjector* injector, const MainWindow& window,
+OwnKeys::OwnKeys(const KeyOutput& output, EvdevKeyInjector* injector, const qt::MainWindow& window,
                  bool askWindowSystem)
     : m_window(window), m_injector(injector), m_rule(output),
-      m_gate([this](const KeyEventGate::NativeKey& key) { return isOwn(key); },
+      m_gate([this](const qt::OwnKeyEventGate::NativeKey& key) { return isOwn(key); },
              [this](bool focused) { m_rule.setWindowFocused(focused); },
              [this] { m_rule.modalChanged(); }) {
     auto* xtest = dynamic_cast<XTestKeyInjector*>(m_injector);
@@ -57,7 +57,7 @@ OwnKeys::~OwnKeys() {
     }
 }
 
-bool OwnKeys::isOwn(const KeyEventGate::NativeKey& key) {
+bool OwnKeys::isOwn(const qt::OwnKeyEventGate::NativeKey& key) {
     OwnKeyEvents::Event event{key.code, key.press, key.autoRepeat, OwnKeyEvents::Source::Unknown};
     if (m_sources != nullptr) {
         const XKeySources::Origin origin =

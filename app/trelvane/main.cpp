@@ -74,7 +74,7 @@ int sayWhyNotStarted(char* programName, const std::string& message, bool informa
     const QtMessageHandler previous = qInstallMessageHandler(startupMessageHandler);
     QApplication app(qtArgc, qtArgv);
     qInstallMessageHandler(previous);
-    trelvane::QtDialogs dialogs;
+    trelvane::qt::QtDialogs dialogs;
     if (information) {
         dialogs.showInformation(message);
     } else {
@@ -182,13 +182,13 @@ int main(int argc, char** argv) {
         std::cerr << "trelvane: " << backends.status << '\n';
     }
     StdFileAccess files;
-    QtDialogs dialogs;
-    QtDesktop desktop;
+    qt::QtDialogs dialogs;
+    qt::QtDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
                              desktop, folder, nullptr, backends.shifterDevice.get()});
-    ShellOptions shellOptions;
+    qt::ShellOptions shellOptions;
     shellOptions.wake = backends.wake.get();
-    MainWindow window(form, shellOptions);
+    qt::MainWindow window(form, shellOptions);
     window.setBackendStatus(backends.statusLine, backends.status);
     const KeyOutputTroubles::Attachment troublesShown(troubles, form);
     // However the program ends, the keys it holds go up; and none of them acts on its window.

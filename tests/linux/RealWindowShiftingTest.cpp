@@ -226,7 +226,7 @@ protected:
         form = std::make_unique<Form2>(
             Form2Services{reader, noting, waiter, dialogs, files, desktop,
                           QDir(folder.path()).absolutePath().toStdString()});
-        window = std::make_unique<MainWindow>(*form);
+        window = std::make_unique<qt::MainWindow>(*form);
         ownKeys = std::make_unique<OwnKeys>(form->keyOutput(), &keys, *window, serversWord);
         troublesShown = std::make_unique<KeyOutputTroubles::Attachment>(troubles, *form);
         form->load();
@@ -366,12 +366,12 @@ protected:
     XTestKeyInjector keys{{}, troubles.sink()};
     NotingInjector noting{keys};
     SleepWaiter waiter;
-    QtDialogs dialogs;
+    qt::QtDialogs dialogs;
     StdFileAccess files;
-    QtDesktop desktop;
+    qt::QtDesktop desktop;
     QTemporaryDir folder;
     std::unique_ptr<Form2> form;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<qt::MainWindow> window;
     std::unique_ptr<OwnKeys> ownKeys;
     std::unique_ptr<KeyOutputTroubles::Attachment> troublesShown;
     std::unique_ptr<FocusedWindow> focused;

@@ -6,7 +6,7 @@
 #include "platform/test/RecordingBackends.h"
 #include "ui/Form2.h"
 #include "ui/ShellText.h"
-#include "ui/qt/KeyEventGate.h"
+#include "ui/qt/OwnKeyEventGate.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/ZoneMapWidget.h"
@@ -47,6 +47,9 @@
 #include <unistd.h>
 
 namespace trelvane {
+
+using namespace qt;
+
 namespace {
 
 #ifndef TRELVANE_TEST_DATA_DIR
@@ -1079,8 +1082,8 @@ void MainWindowTest::keyGateAsksOnceAboutEachKeyEvent() {
     edit->setFocus();
     edit->clear();
     QStringList asked;
-    KeyEventGate gate(
-        [&](const KeyEventGate::NativeKey& key) {
+    OwnKeyEventGate gate(
+        [&](const OwnKeyEventGate::NativeKey& key) {
             asked << QStringLiteral("%1 %2").arg(key.press ? "press" : "release").arg(key.code);
             return key.code == 16;
         },
@@ -1104,8 +1107,8 @@ void MainWindowTest::keyGateHearsBoxesOpenAndClose() {
     Rig rig;
     rig.start();
     std::vector<bool> boxOpen; // at each word of the gate
-    KeyEventGate gate([](const KeyEventGate::NativeKey&) { return false; }, {},
-                      [&] { boxOpen.push_back(QApplication::activeModalWidget() != nullptr); });
+    OwnKeyEventGate gate([](const OwnKeyEventGate::NativeKey&) { return false; }, {},
+                         [&] { boxOpen.push_back(QApplication::activeModalWidget() != nullptr); });
     {
         BoxAnswerer answerer;
         clickButton(rig.widget<QPushButton>("Command4"));

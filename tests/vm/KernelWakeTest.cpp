@@ -78,9 +78,9 @@ TEST(KernelWake, EachReportOfTheStickRunsOneTickThatSeesIt) {
     files.files["/vm/default.cfg"] = "DEVID=" + std::to_string(id) + "\r\n";
     files.files["/vm/key.cfg"] = "//keys\r\n";
     Form2 form(Form2Services{reader, keys, waiter, dialogs, files, desktop, "/vm"});
-    ShellOptions options;
+    qt::ShellOptions options;
     options.wake = &wake;
-    MainWindow window(form, options);
+    qt::MainWindow window(form, options);
     form.load();
     ASSERT_EQ(form.shifter().settings().DeviceId, id);
     // Timer1 held still: only the stick's reports, and the ticks the test runs, tick.

@@ -26,7 +26,7 @@
 #include <cmath>
 #include <poll.h>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 namespace {
 
@@ -545,4 +545,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-} // namespace trelvane
+} // namespace trelvane::qt

@@ -21,7 +21,7 @@ class QLabel;
 class QSocketNotifier;
 class QMenu;
 
-namespace trelvane {
+namespace trelvane::qt {
 
 class ZoneMapWidget;
 
@@ -127,4 +127,4 @@ private:
     std::uint64_t m_ticks = 0;
 };
 
-} // namespace trelvane
+} // namespace trelvane::qt

@@ -12,7 +12,7 @@
 
 #include <xcb/xcb.h>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 namespace {
 
@@ -171,4 +171,4 @@ QStringList qtNameFilters(std::string_view filter) {
     return out;
 }
 
-} // namespace trelvane
+} // namespace trelvane::qt

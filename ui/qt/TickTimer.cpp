@@ -9,7 +9,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 TickTimer::TickTimer(std::function<void()> onTick) : m_onTick(std::move(onTick)) {}
 
@@ -105,4 +105,4 @@ void TickTimer::closeFd() {
     }
 }
 
-} // namespace trelvane
+} // namespace trelvane::qt

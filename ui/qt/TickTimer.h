@@ -8,7 +8,7 @@
 class QSocketNotifier;
 class QTimer;
 
-namespace trelvane {
+namespace trelvane::qt {
 
 // A periodic timer on the Qt event loop that keeps its period: a monotonic timerfd with
 // absolute deadlines, watched by a socket notifier. Each activation runs the callback once,
@@ -43,4 +43,4 @@ private:
     int m_callbackDepth = 0;
 };
 
-} // namespace trelvane
+} // namespace trelvane::qt

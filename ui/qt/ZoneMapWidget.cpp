@@ -5,7 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 namespace {
 
@@ -90,4 +90,4 @@ void ZoneMapWidget::paintEvent(QPaintEvent* event) {
     p.drawText(markerRect(), Qt::AlignHCenter | Qt::AlignTop, m_markerCaption);
 }
 
-} // namespace trelvane
+} // namespace trelvane::qt

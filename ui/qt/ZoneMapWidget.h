@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 // The zone map Frame1, painted in one piece from the window's ZoneMapView: black, the
 // zone rectangles from 0 at the bottom to 7 on top, the stick marker above them.
@@ -37,4 +37,4 @@ private:
     std::uint64_t m_paints = 0;
 };
 
-} // namespace trelvane
+} // namespace trelvane::qt
