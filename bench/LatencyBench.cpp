@@ -24,6 +24,7 @@
 // The last two lines are the summaries, mode=event then mode=timer.
 #include "bench/PipeWake.h"
 #include "platform/linux/SdlStickReader.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/linux/UinputKeyInjector.h"
 #include "platform/linux/UinputShifterDevice.h"
 #include "platform/linux/XTestKeyInjector.h"
@@ -725,7 +726,9 @@ int main(int argc, char** argv) {
         std::perror("latency_bench: pipe");
         return 1;
     }
+    TimerFdTickSource clock;
     qt::ShellOptions shellOptions;
+    shellOptions.ticks = &clock;
     shellOptions.afterTick = [&tickEnded] {
         if (tickEnded) {
             tickEnded();

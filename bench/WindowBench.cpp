@@ -7,6 +7,7 @@
 //   window_bench [--xserver-pid PID] [--seconds N]
 #include "bench/AllocationCounter.h"
 #include "bench/PipeWake.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/null/NullBackends.h"
 #include "platform/null/NullDesktop.h"
 #include "platform/std/SleepWaiter.h"
@@ -228,8 +229,10 @@ int main(int argc, char** argv) {
         std::perror("window_bench: pipe");
         return 1;
     }
+    TimerFdTickSource clock;
     qt::ShellOptions shellOptions;
     shellOptions.wake = &wake;
+    shellOptions.ticks = &clock;
     qt::MainWindow window(form, shellOptions);
     Reporter reporter(wake);
     form.load();

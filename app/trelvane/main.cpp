@@ -6,6 +6,7 @@
 #include "platform/linux/InstanceLock.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/StopSignals.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/std/StdFileAccess.h"
 #include "ui/Form2.h"
 #include "ui/ProgramTexts.h"
@@ -186,8 +187,10 @@ int main(int argc, char** argv) {
     qt::QtDesktop desktop;
     Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs, files,
                              desktop, folder, nullptr, backends.shifterDevice.get()});
+    TimerFdTickSource ticks;
     qt::ShellOptions shellOptions;
     shellOptions.wake = backends.wake.get();
+    shellOptions.ticks = &ticks;
     qt::MainWindow window(form, shellOptions);
     window.setBackendStatus(backends.statusLine, backends.status);
     const KeyOutputTroubles::Attachment troublesShown(troubles, form);

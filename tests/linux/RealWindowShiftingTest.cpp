@@ -9,6 +9,7 @@
 #include "app/trelvane/OwnKeys.h"
 #include "platform/linux/LinuxKeyInjector.h"
 #include "platform/linux/SdlStickReader.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/linux/XTestKeyInjector.h"
 #include "platform/std/SleepWaiter.h"
 #include "platform/std/StdFileAccess.h"
@@ -226,7 +227,9 @@ protected:
         form = std::make_unique<Form2>(
             Form2Services{reader, noting, waiter, dialogs, files, desktop,
                           QDir(folder.path()).absolutePath().toStdString()});
-        window = std::make_unique<qt::MainWindow>(*form);
+        qt::ShellOptions options;
+        options.ticks = &clock;
+        window = std::make_unique<qt::MainWindow>(*form, options);
         ownKeys = std::make_unique<OwnKeys>(form->keyOutput(), &keys, *window, serversWord);
         troublesShown = std::make_unique<KeyOutputTroubles::Attachment>(troubles, *form);
         form->load();
@@ -370,6 +373,7 @@ protected:
     StdFileAccess files;
     qt::QtDesktop desktop;
     QTemporaryDir folder;
+    TimerFdTickSource clock;
     std::unique_ptr<Form2> form;
     std::unique_ptr<qt::MainWindow> window;
     std::unique_ptr<OwnKeys> ownKeys;

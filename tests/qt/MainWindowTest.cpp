@@ -1,6 +1,7 @@
 // The Qt window on the offscreen platform: every control where the model puts it, the
 // user's clicks, typing and menu choices reaching the model, the model's dialogs.
 #include "ui/qt/MainWindow.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/null/NullDesktop.h"
 #include "platform/test/MemoryFileAccess.h"
 #include "platform/test/RecordingBackends.h"
@@ -171,7 +172,8 @@ private:
 };
 
 struct Rig {
-    explicit Rig(bool withFiles = true, WakeSource* wake = nullptr) {
+    // Timer1 runs on the program's own clock, unless `onTheClock` is false.
+    explicit Rig(bool withFiles = true, WakeSource* wake = nullptr, bool onTheClock = true) {
         if (withFiles) {
             files.files["/app/default.cfg"] = readData("default.cfg");
             files.files["/app/key.cfg"] = readData("key.cfg");
@@ -180,6 +182,7 @@ struct Rig {
             Form2Services{stick, keys, keys, dialogs, files, desktop, "/app", &keys});
         ShellOptions options;
         options.wake = wake;
+        options.ticks = onTheClock ? &clock : nullptr;
         window = std::make_unique<MainWindow>(*form, options);
     }
     void start() {
@@ -206,6 +209,7 @@ struct Rig {
     MemoryFileAccess files;
     QtDialogs dialogs;
     NullDesktop desktop;
+    TimerFdTickSource clock;
     std::unique_ptr<Form2> form;
     std::unique_ptr<MainWindow> window;
 };
@@ -283,6 +287,7 @@ private slots:
     void restingTicksDrawNothing();
     void aStickReportRunsOneTickAtOnce();
     void aReportWaitingWhenAPaintBeginsIsTickedFirst();
+    void withoutItsClockTimer1TicksOnAQTimer();
     void openDialogStartsInTheProgramFolder();
     void saveDialogAddsTheExtensionAndAsksBeforeReplacing_data();
     void saveDialogAddsTheExtensionAndAsksBeforeReplacing();
@@ -871,6 +876,20 @@ void MainWindowTest::aReportWaitingWhenAPaintBeginsIsTickedFirst() {
     // The report was read away: no second tick follows.
     QTest::qWait(50);
     QCOMPARE(rig.window->tickCount(), before + 1);
+}
+
+// Without the program's clock Timer1 runs on a QTimer: it ticks, and stops with the window.
+void MainWindowTest::withoutItsClockTimer1TicksOnAQTimer() {
+    Rig rig(true, nullptr, false);
+    rig.start();
+    const std::uint64_t before = rig.window->tickCount();
+    QVERIFY(!rig.window->startTicking());
+    QVERIFY(rig.window->tickTimer().isActive());
+    QTRY_VERIFY(rig.window->tickCount() > before + 2);
+    QVERIFY(rig.window->tickTimer().activations() > 2);
+    rig.window->close();
+    QVERIFY(!rig.window->tickTimer().isActive());
+    QVERIFY(rig.form->isClosed());
 }
 
 void MainWindowTest::openDialogStartsInTheProgramFolder() {

@@ -57,7 +57,7 @@ QRect pixelRect(float left, float top, float width, float height) {
 
 MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
     : QMainWindow(parent), m_form(form), m_options(std::move(options)),
-      m_timer([this] { tick(); }) {
+      m_timer([this] { tick(); }, m_options.ticks) {
     // The controls' places and sizes were designed for an 8-point font.
     QFont designFont = font();
     designFont.setPointSizeF(8.0);

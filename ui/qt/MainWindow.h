@@ -21,6 +21,10 @@ class QLabel;
 class QSocketNotifier;
 class QMenu;
 
+namespace trelvane {
+class TickSource;
+}
+
 namespace trelvane::qt {
 
 class ZoneMapWidget;
@@ -30,6 +34,8 @@ struct ShellOptions {
     std::function<void()> afterTick;
     // Runs a tick the moment the stick reports, besides Timer1's. May be null.
     WakeSource* wake = nullptr;
+    // Timer1's clock; null: a QTimer ticks.
+    TickSource* ticks = nullptr;
 };
 
 // The main window drawn with Qt Widgets from the window model Form2: it builds the
