@@ -14,9 +14,13 @@
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
+#include "ui/qt/WindowGone.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QSocketNotifier>
+
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +69,26 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
     }
 }
 
+// Hears from the X server that another client destroyed a window of the program (xdotool
+// windowclose does; no toolkit event says so) and tells whoever watches that window.
+class XcbWindowGone final : public QAbstractNativeEventFilter {
+public:
+    XcbWindowGone() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~XcbWindowGone() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    XcbWindowGone(const XcbWindowGone&) = delete;
+    XcbWindowGone& operator=(const XcbWindowGone&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "xcb_generic_event_t" &&
+            (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F) ==
+                XCB_DESTROY_NOTIFY) {
+            trelvane::qt::WindowGone::report(
+                static_cast<const xcb_destroy_notify_event_t*>(message)->window);
+        }
+        return false;
+    }
+};
+
 // Says why this copy does not run, on standard error and, as the program is mostly started
 // from a menu, in a box (with the information icon when `information`); the status to end
 // with.
@@ -75,6 +99,7 @@ int sayWhyNotStarted(char* programName, const std::string& message, bool informa
     const QtMessageHandler previous = qInstallMessageHandler(startupMessageHandler);
     QApplication app(qtArgc, qtArgv);
     qInstallMessageHandler(previous);
+    const XcbWindowGone windowGone;
     trelvane::qt::QtDialogs dialogs;
     if (information) {
         dialogs.showInformation(message);
@@ -175,6 +200,7 @@ int main(int argc, char** argv) {
         std::cerr << g_qtStartMessages;
     }
     QApplication::setApplicationName(QStringLiteral("trelvane"));
+    const XcbWindowGone windowGone;
 
     for (const std::string& line : backends.chosen) {
         std::cerr << "trelvane: " << line << '\n';

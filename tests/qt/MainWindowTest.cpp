@@ -10,6 +10,7 @@
 #include "ui/qt/OwnKeyEventGate.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
+#include "ui/qt/WindowGone.h"
 #include "ui/qt/ZoneMapWidget.h"
 
 #include <QAction>
@@ -297,6 +298,8 @@ private slots:
     void keyGateAsksOnceAboutEachKeyEvent();
     void keyGateHearsBoxesOpenAndClose();
     void informationBoxShowsTheIcon();
+    void aBoxDestroyedByAnotherClientAnswersItsDefault_data();
+    void aBoxDestroyedByAnotherClientAnswersItsDefault();
 };
 
 void MainWindowTest::controlsStandWhereTheLayoutPutsThem_data() {
@@ -1153,6 +1156,55 @@ void MainWindowTest::informationBoxShowsTheIcon() {
     QCOMPARE(answerer.seen[0].buttons, QStringList{"OK"});
     QCOMPARE(answerer.seen[0].defaultButton, QStringLiteral("OK"));
     QCOMPARE(answerer.seen[1].icon, QMessageBox::NoIcon);
+}
+
+void MainWindowTest::aBoxDestroyedByAnotherClientAnswersItsDefault_data() {
+    QTest::addColumn<bool>("yesNo");
+    QTest::addColumn<bool>("yesByDefault");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("OK") << false << false << int(MessageAnswer::Ok);
+    QTest::newRow("Yes/No, Yes by default") << true << true << int(MessageAnswer::Yes);
+    QTest::newRow("Yes/No, No by default") << true << false << int(MessageAnswer::No);
+}
+
+// Another client destroying a box (the program's filter of the window system's events reports
+// it) counts as the box's default answer, since no button of it can be pressed any more; a
+// window of someone else's destroyed leaves the box open.
+void MainWindowTest::aBoxDestroyedByAnotherClientAnswersItsDefault() {
+    QFETCH(bool, yesNo);
+    QFETCH(bool, yesByDefault);
+    QFETCH(int, answer);
+    QWidget other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    bool reported = false;
+    bool stayedOpen = false;
+    bool closedByReport = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        if (reported) {
+            box->reject(); // the report did not close it: the test ends all the same
+            return;
+        }
+        reported = true;
+        QVERIFY(box->internalWinId() != 0 && box->internalWinId() != other.internalWinId());
+        WindowGone::report(other.internalWinId());
+        stayedOpen = box->isVisible();
+        WindowGone::report(box->internalWinId());
+        closedByReport = !box->isVisible();
+    });
+    poll.start(5);
+    QtDialogs dialogs;
+    const MessageAnswer got =
+        dialogs.messageBox("Gone?", yesNo ? MessageButtons::YesNo : MessageButtons::Ok,
+                           yesByDefault ? MessageAnswer::Yes : MessageAnswer::No);
+    QVERIFY(stayedOpen);
+    QVERIFY(closedByReport);
+    QCOMPARE(int(got), answer);
 }
 
 } // namespace trelvane

@@ -20,8 +20,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <poll.h>
@@ -57,7 +55,7 @@ QRect pixelRect(float left, float top, float width, float height) {
 
 MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
     : QMainWindow(parent), m_form(form), m_options(std::move(options)),
-      m_timer([this] { tick(); }, m_options.ticks) {
+      m_timer([this] { tick(); }, m_options.ticks), m_gone(*this, [this] { windowDestroyed(); }) {
     // The controls' places and sizes were designed for an 8-point font.
     QFont designFont = font();
     designFont.setPointSizeF(8.0);
@@ -75,30 +73,16 @@ MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
     connect(&m_frameTimer, &QTimer::timeout, this, [this] { syncView(); });
     syncView();
     applyWindowSize();
-    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        app->removeNativeEventFilter(this);
-    }
     m_form.setFocusNextHandler({});
 }
 
-bool MainWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t") {
-        return false;
-    }
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY || internalWinId() == 0 ||
-        static_cast<const xcb_destroy_notify_event_t*>(message)->window != internalWinId()) {
-        return false;
-    }
-    // Another client destroyed the window: there is nothing left to close it with.
+void MainWindow::windowDestroyed() {
     stopTicking();
     m_form.close();
     QCoreApplication::exit(0);
-    return false;
 }
 
 void MainWindow::focusNext() {

@@ -4,8 +4,8 @@
 #include "ui/ViewSync.h"
 #include "ui/WakeSource.h"
 #include "ui/qt/TickTimer.h"
+#include "ui/qt/WindowGone.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -43,7 +43,7 @@ struct ShellOptions {
 // menu choices and the close, runs Timer1, and redraws the areas whose revision changed,
 // at most once per screen frame. A window that another client destroys closes the model and
 // ends the event loop.
-class MainWindow final : public QMainWindow, private QAbstractNativeEventFilter {
+class MainWindow final : public QMainWindow {
 public:
     explicit MainWindow(Form2& form, ShellOptions options = {}, QWidget* parent = nullptr);
     MainWindow(const MainWindow&) = delete;
@@ -68,6 +68,9 @@ public:
     // model's window height; with status lines, the client area ends where the model puts
     // them and the window grows to hold them below.
     void applyWindowSize();
+    // Another client destroyed the window: there is nothing left to close it with, so the
+    // ticks stop, the model closes (its keys go up) and the event loop ends.
+    void windowDestroyed();
 
     Form2& form() { return m_form; }
     // The widget of a control; the zone map for Frame1 and nothing for its contents.
@@ -91,9 +94,6 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    // QAbstractNativeEventFilter
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
     void buildControls();
     void buildMenu(QMenu* menu, const MenuItem& item);
     void buildTabOrder();
@@ -131,6 +131,7 @@ private:
     bool m_focusNextOnShow = false;
     std::unique_ptr<QSocketNotifier> m_wakeNotifier;
     std::uint64_t m_ticks = 0;
+    WindowGone m_gone;
 };
 
 } // namespace trelvane::qt
