@@ -20,6 +20,15 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// std::stable_sort's buffer comes from the nothrow form: under AddressSanitizer it would
+// otherwise come from the sanitizer's own and go back through the replaced delete below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }

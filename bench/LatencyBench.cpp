@@ -24,6 +24,7 @@
 // The last two lines are the summaries, mode=event then mode=timer.
 #include "bench/PipeWake.h"
 #include "platform/linux/SdlStickReader.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/linux/UinputKeyInjector.h"
 #include "platform/linux/UinputShifterDevice.h"
 #include "platform/linux/XTestKeyInjector.h"
@@ -365,7 +366,7 @@ class MoveDriver {
 public:
     enum Mode { Event, Timer, ModeCount };
 
-    MoveDriver(SDL_Joystick* stick, const MainWindow& window, PipeWake& wake,
+    MoveDriver(SDL_Joystick* stick, const qt::MainWindow& window, PipeWake& wake,
                const std::array<unsigned, 8>& keys, int rounds, unsigned seed)
         : m_stick(stick), m_window(window), m_wake(wake), m_keys(keys), m_rounds(rounds),
           m_random(seed), m_timer([this] { onTimer(); }) {}
@@ -500,7 +501,7 @@ private:
     }
 
     SDL_Joystick* m_stick;
-    const MainWindow& m_window;
+    const qt::MainWindow& m_window;
     PipeWake& m_wake;
     Mode m_mode = Timer;
     std::array<std::vector<Nanos>, ModeCount> m_byMode;
@@ -713,7 +714,7 @@ int main(int argc, char** argv) {
     files.files["/bench/default.cfg"] =
         "DEVID=" + std::to_string(index) + "\r\nPRSHD=1\r\n" + (buttons ? "OUTPT=1\r\n" : "");
     files.files["/bench/key.cfg"] = "//keys\r\n";
-    QtDialogs dialogs;
+    qt::QtDialogs dialogs;
     NullDesktop desktop;
     Form2 form(Form2Services{reader, noting, waiter, dialogs, files, desktop, "/bench", nullptr,
                              &notingShifter});
@@ -724,14 +725,16 @@ int main(int argc, char** argv) {
         std::perror("latency_bench: pipe");
         return 1;
     }
-    ShellOptions shellOptions;
+    TimerFdTickSource clock;
+    qt::ShellOptions shellOptions;
+    shellOptions.ticks = &clock;
     shellOptions.afterTick = [&tickEnded] {
         if (tickEnded) {
             tickEnded();
         }
     };
     shellOptions.wake = &wake;
-    MainWindow window(form, shellOptions);
+    qt::MainWindow window(form, shellOptions);
     form.load();
     if (form.isClosed()) {
         return 1;

@@ -7,6 +7,7 @@
 //   window_bench [--xserver-pid PID] [--seconds N]
 #include "bench/AllocationCounter.h"
 #include "bench/PipeWake.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/null/NullBackends.h"
 #include "platform/null/NullDesktop.h"
 #include "platform/scripted/MemoryFileAccess.h"
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
     MemoryFileAccess files;
     files.files["/bench/default.cfg"] = "RGEAR=1\r\n"; // every zone, reverse included
     files.files["/bench/key.cfg"] = "//keys\r\n";
-    QtDialogs dialogs;
+    qt::QtDialogs dialogs;
     NullDesktop desktop;
     Form2 form(Form2Services{stick, keys, waiter, dialogs, files, desktop, "/bench"});
     PipeWake wake;
@@ -228,9 +229,11 @@ int main(int argc, char** argv) {
         std::perror("window_bench: pipe");
         return 1;
     }
-    ShellOptions shellOptions;
+    TimerFdTickSource clock;
+    qt::ShellOptions shellOptions;
     shellOptions.wake = &wake;
-    MainWindow window(form, shellOptions);
+    shellOptions.ticks = &clock;
+    qt::MainWindow window(form, shellOptions);
     Reporter reporter(wake);
     form.load();
     window.syncView();

@@ -42,8 +42,9 @@ public:
     // Moves the keyboard focus as Tab would: from the control after `from`, or from where
     // the focus is when `from` is none.
     virtual void moveFocusAfter(std::optional<ControlId> from) = 0;
-    // Watches `descriptor` and calls ShellCore::stickReported() when it is readable; -1:
-    // watch nothing. Only called when ShellCoreOptions::wake is set.
+    // Watches `descriptor` and calls ShellCore::tickOnWaitingReport() when it is readable (a
+    // report that a paint ticked first is not ticked twice); -1: watch nothing. Only called
+    // when ShellCoreOptions::wake is set.
     virtual void watchStick(int descriptor) = 0;
 };
 

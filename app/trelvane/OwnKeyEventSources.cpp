@@ -10,9 +10,9 @@
 namespace trelvane {
 
 OwnKeyEventSources::OwnKeyEventSources(const KeyOutput& output, EvdevKeyInjector* injector,
-                                       const MainWindow& window, bool askWindowSystem)
+                                       const qt::MainWindow& window, bool askWindowSystem)
     : m_window(window), m_injector(injector), m_rule(output),
-      m_gate([this](const KeyEventGate::NativeKey& key) { return isOwn(key); },
+      m_gate([this](const qt::OwnKeyEventGate::NativeKey& key) { return isOwn(key); },
              [this](bool focused) { m_rule.setWindowFocused(focused); },
              [this] { m_rule.modalChanged(); }) {
     auto* xtest = dynamic_cast<XTestKeyInjector*>(m_injector);
@@ -57,7 +57,7 @@ OwnKeyEventSources::~OwnKeyEventSources() {
     }
 }
 
-bool OwnKeyEventSources::isOwn(const KeyEventGate::NativeKey& key) {
+bool OwnKeyEventSources::isOwn(const qt::OwnKeyEventGate::NativeKey& key) {
     OwnKeyEvents::Event event{key.code, key.press, key.autoRepeat, OwnKeyEvents::Source::Unknown};
     if (m_sources != nullptr) {
         const XKeySources::Origin origin =

@@ -3,7 +3,7 @@
 #include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/OwnKeyEvents.h"
 #include "platform/linux/XKeySources.h"
-#include "ui/qt/KeyEventGate.h"
+#include "ui/qt/OwnKeyEventGate.h"
 
 #include <memory>
 
@@ -11,7 +11,9 @@ class QSocketNotifier;
 
 namespace trelvane {
 
+namespace qt {
 class MainWindow;
+}
 
 // Keeps the keys that the key output sends from the program's own windows: the injector
 // tells the rule each change that went out, and every window asks the rule about each key
@@ -24,26 +26,26 @@ public:
     // Without `askWindowSystem` the rule goes by the echoes only, as where the window system
     // cannot tell.
     OwnKeyEventSources(const KeyOutput& output, EvdevKeyInjector* injector,
-                       const MainWindow& window, bool askWindowSystem = true);
+                       const qt::MainWindow& window, bool askWindowSystem = true);
     ~OwnKeyEventSources();
     OwnKeyEventSources(const OwnKeyEventSources&) = delete;
     OwnKeyEventSources& operator=(const OwnKeyEventSources&) = delete;
 
-    const KeyEventGate& gate() const { return m_gate; }
+    const qt::OwnKeyEventGate& gate() const { return m_gate; }
     // Whether the window system tells where the key events came from.
     bool tellsSources() const { return m_sources != nullptr; }
 
 private:
-    bool isOwn(const KeyEventGate::NativeKey& key);
+    bool isOwn(const qt::OwnKeyEventGate::NativeKey& key);
 
-    const MainWindow& m_window;
+    const qt::MainWindow& m_window;
     EvdevKeyInjector* m_injector;
     OwnKeyEvents m_rule;
     // The uinput keyboard's watcher, on a connection of its own.
     std::unique_ptr<XKeySources> m_deviceSources;
     XKeySources* m_sources = nullptr;
     std::unique_ptr<QSocketNotifier> m_sourcesNotifier;
-    KeyEventGate m_gate;
+    qt::OwnKeyEventGate m_gate;
 };
 
 } // namespace trelvane

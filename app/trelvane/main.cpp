@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxBackends.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/StopSignals.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "ui/Form2.h"
 #include "ui/KeyOutputTexts.h"
 #include "ui/ProgramTexts.h"
@@ -15,9 +16,13 @@
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
+#include "ui/qt/WindowGone.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QSocketNotifier>
+
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +64,26 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
     }
 }
 
+// Hears from the X server that another client destroyed a window of the program (xdotool
+// windowclose does; no toolkit event says so) and tells whoever watches that window.
+class XcbWindowGone final : public QAbstractNativeEventFilter {
+public:
+    XcbWindowGone() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~XcbWindowGone() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    XcbWindowGone(const XcbWindowGone&) = delete;
+    XcbWindowGone& operator=(const XcbWindowGone&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "xcb_generic_event_t" &&
+            (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F) ==
+                XCB_DESTROY_NOTIFY) {
+            trelvane::qt::WindowGone::report(
+                static_cast<const xcb_destroy_notify_event_t*>(message)->window);
+        }
+        return false;
+    }
+};
+
 // Says why this copy does not run, on standard error and, as the program is mostly started
 // from a menu, in a box (with the information icon when `information`); the status to end
 // with.
@@ -69,7 +94,8 @@ int sayWhyNotStarted(char* programName, const std::string& message, bool informa
     const QtMessageHandler previous = qInstallMessageHandler(startupMessageHandler);
     QApplication app(qtArgc, qtArgv);
     qInstallMessageHandler(previous);
-    trelvane::QtDialogs dialogs;
+    const XcbWindowGone windowGone;
+    trelvane::qt::QtDialogs dialogs;
     if (information) {
         dialogs.showInformation(message);
     } else {
@@ -159,6 +185,7 @@ int main(int argc, char** argv) {
         std::cerr << g_qtStartMessages;
     }
     QApplication::setApplicationName(QStringLiteral("trelvane"));
+    const XcbWindowGone windowGone;
 
     for (const std::string& chosen : chosenBackendLines(backends.choice)) {
         std::cerr << "trelvane: " << chosen << '\n';
@@ -166,14 +193,7 @@ int main(int argc, char** argv) {
     if (!keyNotice.status.empty()) {
         std::cerr << "trelvane: " << keyNotice.status << '\n';
     }
-    QtDialogs dialogs;
-    QtDesktop desktop;
-    Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
-                             *backends.files, desktop, folder, nullptr, backends.shifter.get()});
-    ShellOptions shellOptions;
-    shellOptions.wake = backends.wake.get();
-    MainWindow window(form, shellOptions);
-    window.setBackendStatus(keyNotice.statusLine, keyNotice.status);
+#include "platform/linux/TimerFdTickSource.h"
     const KeyOutputTroubles::Attachment troublesShown(troubles, form);
     // However the program ends, the keys it holds go up; and none of them acts on its window.
     const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },

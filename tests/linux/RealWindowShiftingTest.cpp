@@ -9,6 +9,7 @@
 #include "app/trelvane/OwnKeyEventSources.h"
 #include "platform/linux/EvdevKeyInjector.h"
 #include "platform/linux/SdlStickReader.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/linux/XTestKeyInjector.h"
 #include "platform/std/SleepWaiter.h"
 #include "platform/std/StdFileAccess.h"
@@ -227,7 +228,9 @@ protected:
         form = std::make_unique<Form2>(
             Form2Services{reader, noting, waiter, dialogs, files, desktop,
                           QDir(folder.path()).absolutePath().toStdString()});
-        window = std::make_unique<MainWindow>(*form);
+        qt::ShellOptions options;
+        options.ticks = &clock;
+        window = std::make_unique<qt::MainWindow>(*form, options);
         ownKeyEventSources =
             std::make_unique<OwnKeyEventSources>(form->keyOutput(), &keys, *window, serversWord);
         troublesShown = std::make_unique<KeyOutputTroubles::Attachment>(troubles, *form);
@@ -369,12 +372,13 @@ protected:
     XTestKeyInjector keys{{}, troubles.sink()};
     NotingInjector noting{keys};
     SleepWaiter waiter;
-    QtDialogs dialogs;
+    qt::QtDialogs dialogs;
     StdFileAccess files;
-    QtDesktop desktop;
+    qt::QtDesktop desktop;
     QTemporaryDir folder;
+    TimerFdTickSource clock;
     std::unique_ptr<Form2> form;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<qt::MainWindow> window;
     std::unique_ptr<OwnKeyEventSources> ownKeyEventSources;
     std::unique_ptr<KeyOutputTroubles::Attachment> troublesShown;
     std::unique_ptr<FocusedWindow> focused;

@@ -1,14 +1,16 @@
 // The Qt window on the offscreen platform: every control where the model puts it, the
 // user's clicks, typing and menu choices reaching the model, the model's dialogs.
 #include "ui/qt/MainWindow.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/null/NullDesktop.h"
 #include "platform/scripted/MemoryFileAccess.h"
 #include "platform/scripted/RecordingBackends.h"
 #include "ui/Form2.h"
 #include "ui/ShellText.h"
-#include "ui/qt/KeyEventGate.h"
+#include "ui/qt/OwnKeyEventGate.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtDialogs.h"
+#include "ui/qt/WindowGone.h"
 #include "ui/qt/ZoneMapWidget.h"
 
 #include <QAction>
@@ -47,6 +49,9 @@
 #include <unistd.h>
 
 namespace trelvane {
+
+using namespace qt;
+
 namespace {
 
 #ifndef TRELVANE_TEST_DATA_DIR
@@ -168,7 +173,8 @@ private:
 };
 
 struct Rig {
-    explicit Rig(bool withFiles = true, WakeSource* wake = nullptr) {
+    // Timer1 runs on the program's own clock, unless `onTheClock` is false.
+    explicit Rig(bool withFiles = true, WakeSource* wake = nullptr, bool onTheClock = true) {
         if (withFiles) {
             files.files["/app/default.cfg"] = readData("default.cfg");
             files.files["/app/key.cfg"] = readData("key.cfg");
@@ -177,6 +183,7 @@ struct Rig {
             Form2Services{stick, keys, keys, dialogs, files, desktop, "/app", &keys});
         ShellOptions options;
         options.wake = wake;
+        options.ticks = onTheClock ? &clock : nullptr;
         window = std::make_unique<MainWindow>(*form, options);
     }
     void start() {
@@ -203,6 +210,7 @@ struct Rig {
     MemoryFileAccess files;
     QtDialogs dialogs;
     NullDesktop desktop;
+    TimerFdTickSource clock;
     std::unique_ptr<Form2> form;
     std::unique_ptr<MainWindow> window;
 };
@@ -280,6 +288,7 @@ private slots:
     void restingTicksDrawNothing();
     void aStickReportRunsOneTickAtOnce();
     void aReportWaitingWhenAPaintBeginsIsTickedFirst();
+    void withoutItsClockTimer1TicksOnAQTimer();
     void openDialogStartsInTheProgramFolder();
     void saveDialogAddsTheExtensionAndAsksBeforeReplacing_data();
     void saveDialogAddsTheExtensionAndAsksBeforeReplacing();
@@ -289,6 +298,8 @@ private slots:
     void keyGateAsksOnceAboutEachKeyEvent();
     void keyGateHearsBoxesOpenAndClose();
     void informationBoxShowsTheIcon();
+    void aBoxDestroyedByAnotherClientAnswersItsDefault_data();
+    void aBoxDestroyedByAnotherClientAnswersItsDefault();
 };
 
 void MainWindowTest::controlsStandWhereTheLayoutPutsThem_data() {
@@ -870,6 +881,20 @@ void MainWindowTest::aReportWaitingWhenAPaintBeginsIsTickedFirst() {
     QCOMPARE(rig.window->tickCount(), before + 1);
 }
 
+// Without the program's clock Timer1 runs on a QTimer: it ticks, and stops with the window.
+void MainWindowTest::withoutItsClockTimer1TicksOnAQTimer() {
+    Rig rig(true, nullptr, false);
+    rig.start();
+    const std::uint64_t before = rig.window->tickCount();
+    QVERIFY(!rig.window->startTicking());
+    QVERIFY(rig.window->tickTimer().isActive());
+    QTRY_VERIFY(rig.window->tickCount() > before + 2);
+    QVERIFY(rig.window->tickTimer().activations() > 2);
+    rig.window->close();
+    QVERIFY(!rig.window->tickTimer().isActive());
+    QVERIFY(rig.form->isClosed());
+}
+
 void MainWindowTest::openDialogStartsInTheProgramFolder() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1079,8 +1104,8 @@ void MainWindowTest::keyGateAsksOnceAboutEachKeyEvent() {
     edit->setFocus();
     edit->clear();
     QStringList asked;
-    KeyEventGate gate(
-        [&](const KeyEventGate::NativeKey& key) {
+    OwnKeyEventGate gate(
+        [&](const OwnKeyEventGate::NativeKey& key) {
             asked << QStringLiteral("%1 %2").arg(key.press ? "press" : "release").arg(key.code);
             return key.code == 16;
         },
@@ -1104,8 +1129,8 @@ void MainWindowTest::keyGateHearsBoxesOpenAndClose() {
     Rig rig;
     rig.start();
     std::vector<bool> boxOpen; // at each word of the gate
-    KeyEventGate gate([](const KeyEventGate::NativeKey&) { return false; }, {},
-                      [&] { boxOpen.push_back(QApplication::activeModalWidget() != nullptr); });
+    OwnKeyEventGate gate([](const OwnKeyEventGate::NativeKey&) { return false; }, {},
+                         [&] { boxOpen.push_back(QApplication::activeModalWidget() != nullptr); });
     {
         BoxAnswerer answerer;
         clickButton(rig.widget<QPushButton>("Command4"));
@@ -1131,6 +1156,55 @@ void MainWindowTest::informationBoxShowsTheIcon() {
     QCOMPARE(answerer.seen[0].buttons, QStringList{"OK"});
     QCOMPARE(answerer.seen[0].defaultButton, QStringLiteral("OK"));
     QCOMPARE(answerer.seen[1].icon, QMessageBox::NoIcon);
+}
+
+void MainWindowTest::aBoxDestroyedByAnotherClientAnswersItsDefault_data() {
+    QTest::addColumn<bool>("yesNo");
+    QTest::addColumn<bool>("yesByDefault");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("OK") << false << false << int(MessageAnswer::Ok);
+    QTest::newRow("Yes/No, Yes by default") << true << true << int(MessageAnswer::Yes);
+    QTest::newRow("Yes/No, No by default") << true << false << int(MessageAnswer::No);
+}
+
+// Another client destroying a box (the program's filter of the window system's events reports
+// it) counts as the box's default answer, since no button of it can be pressed any more; a
+// window of someone else's destroyed leaves the box open.
+void MainWindowTest::aBoxDestroyedByAnotherClientAnswersItsDefault() {
+    QFETCH(bool, yesNo);
+    QFETCH(bool, yesByDefault);
+    QFETCH(int, answer);
+    QWidget other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    bool reported = false;
+    bool stayedOpen = false;
+    bool closedByReport = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        if (reported) {
+            box->reject(); // the report did not close it: the test ends all the same
+            return;
+        }
+        reported = true;
+        QVERIFY(box->internalWinId() != 0 && box->internalWinId() != other.internalWinId());
+        WindowGone::report(other.internalWinId());
+        stayedOpen = box->isVisible();
+        WindowGone::report(box->internalWinId());
+        closedByReport = !box->isVisible();
+    });
+    poll.start(5);
+    QtDialogs dialogs;
+    const MessageAnswer got =
+        dialogs.messageBox("Gone?", yesNo ? MessageButtons::YesNo : MessageButtons::Ok,
+                           yesByDefault ? MessageAnswer::Yes : MessageAnswer::No);
+    QVERIFY(stayedOpen);
+    QVERIFY(closedByReport);
+    QCOMPARE(int(got), answer);
 }
 
 } // namespace trelvane

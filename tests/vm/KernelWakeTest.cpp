@@ -4,6 +4,7 @@
 #include "engine/v9module.h"
 #include "platform/linux/SdlStickReader.h"
 #include "platform/linux/StickWakeUp.h"
+#include "platform/linux/TimerFdTickSource.h"
 #include "platform/null/NullBackends.h"
 #include "platform/null/NullDesktop.h"
 #include "platform/scripted/MemoryFileAccess.h"
@@ -78,9 +79,11 @@ TEST(KernelWake, EachReportOfTheStickRunsOneTickThatSeesIt) {
     files.files["/vm/default.cfg"] = "DEVID=" + std::to_string(id) + "\r\n";
     files.files["/vm/key.cfg"] = "//keys\r\n";
     Form2 form(Form2Services{reader, keys, waiter, dialogs, files, desktop, "/vm"});
-    ShellOptions options;
+    TimerFdTickSource clock;
+    qt::ShellOptions options;
     options.wake = &wake;
-    MainWindow window(form, options);
+    options.ticks = &clock;
+    qt::MainWindow window(form, options);
     form.load();
     ASSERT_EQ(form.shifter().settings().DeviceId, id);
     // Timer1 held still: only the stick's reports, and the ticks the test runs, tick.

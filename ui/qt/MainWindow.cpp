@@ -1,6 +1,8 @@
 #include "ui/qt/MainWindow.h"
 
+#include "ui/Pixels.h"
 #include "ui/ShellText.h"
+#include "ui/qt/StatusLineBar.h"
 #include "ui/qt/ZoneMapWidget.h"
 
 #include <QAbstractButton>
@@ -12,21 +14,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QStatusBar>
-#include <QVBoxLayout>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
-#include <poll.h>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 namespace {
 
@@ -42,22 +38,17 @@ QColor toColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
-// Twips to whole pixels, rounding the edges so that neighbours stay neighbours.
-QRect pixelRect(float left, float top, float width, float height) {
-    const auto edge = [](double twips) {
-        return static_cast<int>(std::lround(twipsToPixels(twips)));
-    };
-    const int l = edge(left);
-    const int t = edge(top);
-    return QRect(l, t, std::max(0, edge(double{left} + width) - l),
-                 std::max(0, edge(double{top} + height) - t));
+QRect toQRect(const PixelRect& r) {
+    return QRect(r.left, r.top, r.width, r.height);
 }
 
 } // namespace
 
 MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
-    : QMainWindow(parent), m_form(form), m_options(std::move(options)),
-      m_timer([this] { tick(); }) {
+    : QMainWindow(parent), m_core(form, *this, options),
+      m_timer([this] { m_core.tick(); }, options.ticks),
+      m_stickWatch([this] { m_core.tickOnWaitingReport(); }),
+      m_gone(*this, [this] { windowDestroyed(); }) {
     // The controls' places and sizes were designed for an 8-point font.
     QFont designFont = font();
     designFont.setPointSizeF(8.0);
@@ -70,106 +61,28 @@ MainWindow::MainWindow(Form2& form, ShellOptions options, QWidget* parent)
         buildMenu(menuBar()->addMenu(QString::fromStdString(toolkitMenuCaption(top.caption))), top);
     }
     buildTabOrder();
-    m_form.setFocusNextHandler([this] { focusNext(); });
     m_frameTimer.setSingleShot(true);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] { syncView(); });
-    syncView();
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { m_core.frame(); });
+    m_core.start();
     applyWindowSize();
-    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-MainWindow::~MainWindow() {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        app->removeNativeEventFilter(this);
-    }
-    m_form.setFocusNextHandler({});
-}
+MainWindow::~MainWindow() = default;
 
-bool MainWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t") {
-        return false;
-    }
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY || internalWinId() == 0 ||
-        static_cast<const xcb_destroy_notify_event_t*>(message)->window != internalWinId()) {
-        return false;
-    }
-    // Another client destroyed the window: there is nothing left to close it with.
+void MainWindow::windowDestroyed() {
     stopTicking();
-    m_form.close();
+    m_core.close();
     QCoreApplication::exit(0);
-    return false;
-}
-
-void MainWindow::focusNext() {
-    // Before the window is shown nothing has the focus yet: the control after the device-id
-    // field takes it when the window appears.
-    if (!isVisible()) {
-        m_focusNextOnShow = true;
-        return;
-    }
-    focusNextChild();
 }
 
 void MainWindow::buildControls() {
-    for (const ControlLayout& l : formLayout()) {
-        if (l.parent == ControlId::Frame1) {
-            continue; // drawn by the zone map
-        }
-        QWidget* parent = l.parent ? m_widgets[indexOf(*l.parent)] : m_client;
-        QWidget* w = nullptr;
-        switch (l.kind) {
-        case ControlKind::Frame:
-            if (l.id == ControlId::Frame1) {
-                m_map = new ZoneMapWidget(parent);
-                w = m_map;
-            } else {
-                auto* box = new QGroupBox(parent);
-                box->setFlat(!l.bordered);
-                w = box;
-            }
-            break;
-        case ControlKind::Label: {
-            auto* label = new QLabel(parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setAlignment((l.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-            w = label;
-            break;
-        }
-        case ControlKind::TextBox: {
-            auto* edit = new QLineEdit(parent);
-            // Only the user's edits reach the model; its rewrites come back through the view.
-            connect(edit, &QLineEdit::textEdited, this,
-                    [this](const QString& text) { userEdited(text); });
-            w = edit;
-            break;
-        }
-        case ControlKind::CheckBox:
-            w = new QCheckBox(parent);
-            break;
-        case ControlKind::ToggleButton: {
-            auto* button = new QPushButton(parent);
-            button->setCheckable(true);
-            w = button;
-            break;
-        }
-        case ControlKind::OptionButton: {
-            auto* button = new QRadioButton(parent);
-            // The model decides which option is selected.
-            button->setAutoExclusive(false);
-            w = button;
-            break;
-        }
-        case ControlKind::PushButton:
-            w = new QPushButton(parent);
-            break;
-        }
+    for (ControlId id : ShellCore::controlsToBuild()) {
+        const ControlLayout& l = layoutOf(id);
+        QWidget* w = buildControl(l, l.parent ? m_widgets[indexOf(*l.parent)] : m_client);
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, id = l.id] { userClicked(id); });
+            connect(button, &QAbstractButton::clicked, this, [this, id] { m_core.click(id); });
         }
-        w->setObjectName(fromView(nameOf(l.id)));
+        w->setObjectName(fromView(nameOf(id)));
         if (l.foreground || l.background) {
             QPalette p = w->palette();
             if (l.foreground) {
@@ -183,13 +96,52 @@ void MainWindow::buildControls() {
             }
             w->setPalette(p);
         }
-        m_widgets[indexOf(l.id)] = w;
-        if (l.area == ViewArea::Static) {
-            applyControl(l.id);
-        } else {
-            m_areaControls[static_cast<std::size_t>(l.area)].push_back(l.id);
-        }
+        m_widgets[indexOf(id)] = w;
     }
+}
+
+QWidget* MainWindow::buildControl(const ControlLayout& l, QWidget* parent) {
+    switch (l.kind) {
+    case ControlKind::Frame: {
+        if (l.id == ControlId::Frame1) {
+            m_map = new ZoneMapWidget(parent);
+            return m_map;
+        }
+        auto* box = new QGroupBox(parent);
+        box->setFlat(!l.bordered);
+        return box;
+    }
+    case ControlKind::Label: {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment((l.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        return label;
+    }
+    case ControlKind::TextBox: {
+        auto* edit = new QLineEdit(parent);
+        // Only the user's edits reach the model; its rewrites come back through the view.
+        connect(edit, &QLineEdit::textEdited, this,
+                [this](const QString& text) { m_core.edit(text.toStdString()); });
+        return edit;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(parent);
+    case ControlKind::ToggleButton: {
+        auto* button = new QPushButton(parent);
+        button->setCheckable(true);
+        return button;
+    }
+    case ControlKind::OptionButton: {
+        auto* button = new QRadioButton(parent);
+        // The model decides which option is selected.
+        button->setAutoExclusive(false);
+        return button;
+    }
+    case ControlKind::PushButton:
+        break;
+    }
+    return new QPushButton(parent);
 }
 
 void MainWindow::buildMenu(QMenu* menu, const MenuItem& item) {
@@ -208,163 +160,71 @@ void MainWindow::buildMenu(QMenu* menu, const MenuItem& item) {
             if (child.command) {
                 const CommandId id = *child.command;
                 m_actions[indexOf(id)] = action;
-                connect(action, &QAction::triggered, this, [this, id] {
-                    m_form.menu(id);
-                    // Qt turned the mark over itself: the model says where it is.
-                    applyMenuChecks();
-                    afterUserEvent();
-                });
+                connect(action, &QAction::triggered, this, [this, id] { m_core.menu(id); });
             }
         }
     }
 }
 
 void MainWindow::buildTabOrder() {
-    std::vector<const ControlLayout*> order;
-    for (const ControlLayout& l : formLayout()) {
-        if (l.tabIndex >= 0 && m_widgets[indexOf(l.id)] != nullptr) {
-            order.push_back(&l);
-        }
-    }
-    std::sort(order.begin(), order.end(), [](const ControlLayout* a, const ControlLayout* b) {
-        return a->tabIndex < b->tabIndex;
-    });
+    const std::vector<ControlId> order = ShellCore::tabOrder();
     for (std::size_t i = 1; i < order.size(); ++i) {
-        setTabOrder(m_widgets[indexOf(order[i - 1]->id)], m_widgets[indexOf(order[i]->id)]);
+        setTabOrder(m_widgets[indexOf(order[i - 1])], m_widgets[indexOf(order[i])]);
     }
 }
 
 bool MainWindow::startTicking(std::chrono::microseconds period) {
-    return m_timer.start(period);
+    const bool onItsClock = m_timer.start(period);
+    m_core.startTicking();
+    return onItsClock;
 }
 
 void MainWindow::stopTicking() {
     m_timer.stop();
-    m_frameTimer.stop();
-    m_wakeNotifier.reset();
-}
-
-void MainWindow::tick() {
-    m_form.timerTick();
-    ++m_ticks;
-    if (m_options.afterTick) {
-        m_options.afterTick();
-    }
-    followWake();
-    scheduleFrame();
-}
-
-void MainWindow::followWake() {
-    if (m_options.wake == nullptr || m_form.isClosed() || !m_timer.isActive()) {
-        return;
-    }
-    const int fd = m_options.wake->follow(m_form.shifter().settings().DeviceId);
-    if (fd == (m_wakeNotifier != nullptr ? m_wakeNotifier->socket() : -1)) {
-        return;
-    }
-    m_wakeNotifier.reset();
-    if (fd >= 0) {
-        m_wakeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(m_wakeNotifier.get(), &QSocketNotifier::activated, this,
-                [this] { tickOnWaitingReport(); });
-    }
-}
-
-void MainWindow::onWake() {
-    if (!m_options.wake->drain()) {
-        // The stick went away: its node is no longer watched; the next tick follows the next.
-        m_wakeNotifier.reset();
-    }
-    tick();
+    m_core.stopTicking();
 }
 
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::UpdateRequest) {
-        tickOnWaitingReport();
+        m_core.tickOnWaitingReport();
     }
     return QMainWindow::event(event);
 }
 
-void MainWindow::tickOnWaitingReport() {
-    // Asked when the node's notifier fires, and before every paint: a paint holds the loop
-    // for a good part of a millisecond, and the toolkit paints before it looks at the
-    // descriptors again, so a report that came in the meantime is ticked first and its key
-    // does not wait for the paint. The notifier may still fire for a report ticked that way:
-    // the node is asked again, so that one report is one tick.
-    if (m_wakeNotifier == nullptr) {
-        return;
-    }
-    pollfd node{static_cast<int>(m_wakeNotifier->socket()), POLLIN, 0};
-    if (::poll(&node, 1, 0) == 1) {
-        onWake();
-    }
+void MainWindow::requestFrame(std::chrono::milliseconds delay) {
+    m_frameTimer.start(delay);
 }
 
-void MainWindow::scheduleFrame() {
-    const auto now = ViewSync::Clock::now();
-    if (const auto due = m_sync.frameDue(m_form.revisions(), now)) {
-        if (*due <= now) {
-            syncView();
-        } else {
-            m_frameTimer.start(std::chrono::ceil<std::chrono::milliseconds>(*due - now));
-        }
-    }
-}
-
-void MainWindow::syncView() {
+void MainWindow::cancelFrame() {
     m_frameTimer.stop();
-    for (ViewArea area : m_sync.take(m_form.revisions(), ViewSync::Clock::now())) {
-        applyArea(area);
+}
+
+void MainWindow::showZoneMap(const ZoneMapView& view, bool zonesChanged) {
+    m_map->showView(view, zonesChanged);
+}
+
+void MainWindow::showCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void MainWindow::showMenuCheck(CommandId id, bool checked) {
+    QAction* action = m_actions[indexOf(id)];
+    if (action != nullptr && action->isCheckable()) {
+        action->setChecked(checked);
     }
 }
 
-void MainWindow::applyArea(ViewArea area) {
-    switch (area) {
-    case ViewArea::Marker:
-        m_map->showView(m_form.zoneMapView(), false);
-        return;
-    case ViewArea::ZoneLabels:
-        m_map->showView(m_form.zoneMapView(), true);
-        return;
-    case ViewArea::Window:
-        setWindowTitle(QString::fromStdString(m_form.caption()));
-        applyWindowSize();
-        break;
-    case ViewArea::Notices:
-        showNotices();
-        return;
-    case ViewArea::Options:
-        applyMenuChecks();
-        break;
-    default:
-        break;
-    }
-    for (ControlId id : m_areaControls[static_cast<std::size_t>(area)]) {
-        applyControl(id);
-    }
-}
-
-void MainWindow::applyMenuChecks() {
-    for (std::size_t i = 0; i < kCommandCount; ++i) {
-        QAction* action = m_actions[i];
-        if (action != nullptr && action->isCheckable()) {
-            action->setChecked(m_form.menuChecked(static_cast<CommandId>(i)));
-        }
-    }
-}
-
-void MainWindow::applyControl(ControlId id) {
+void MainWindow::applyControl(ControlId id, const ControlState& s) {
     QWidget* w = m_widgets[indexOf(id)];
     if (w == nullptr) {
         return;
     }
-    const ControlLayout& l = layoutOf(id);
-    const ControlState s = m_form.controlState(id);
-    const QRect place = pixelRect(s.left, s.top, s.width, s.height);
+    const ControlKind kind = layoutOf(id).kind;
+    const QRect place = toQRect(pixelRect(s.left, s.top, s.width, s.height));
     if (w->geometry() != place) {
         w->setGeometry(place);
     }
-    switch (l.kind) {
+    switch (kind) {
     case ControlKind::Frame:
         if (auto* box = qobject_cast<QGroupBox*>(w)) {
             box->setTitle(shown(s.caption));
@@ -387,9 +247,9 @@ void MainWindow::applyControl(ControlId id) {
     case ControlKind::PushButton: {
         auto* button = static_cast<QAbstractButton*>(w);
         button->setText(shown(s.caption));
-        if (l.kind == ControlKind::OptionButton) {
+        if (kind == ControlKind::OptionButton) {
             button->setChecked(s.selected);
-        } else if (l.kind != ControlKind::PushButton) {
+        } else if (kind != ControlKind::PushButton) {
             button->setChecked(s.checked);
         }
         break;
@@ -399,43 +259,24 @@ void MainWindow::applyControl(ControlId id) {
     w->setVisible(s.visible);
 }
 
-void MainWindow::userClicked(ControlId id) {
-    m_form.click(id);
-    // The toolkit toggled the button itself; the model's state is what counts.
-    applyControl(id);
-    afterUserEvent();
-}
-
-void MainWindow::userEdited(const QString& text) {
-    m_form.setText1(text.toStdString());
-    applyControl(ControlId::Text1);
-    afterUserEvent();
-}
-
-void MainWindow::afterUserEvent() {
-    followWake(); // the device id may have changed
-    syncView();
-}
-
 void MainWindow::applyWindowSize() {
     // Outer size: the frame the window system adds is taken off; the menu bar lies inside.
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
     const int frameWidth = std::max(0, outer.width() - inner.width());
     const int frameHeight = std::max(0, outer.height() - inner.height());
-    const int width = static_cast<int>(std::lround(twipsToPixels(Form2::kWindowWidth)));
+    const int width = pixels(Form2::kWindowWidth);
     const int menu = menuBar()->sizeHint().height();
     int height = 0;
     if (m_statusShown) {
         // The status lines go below the controls the window shows, and the window grows to
         // hold them; the design's client area ends where they begin.
         const double top =
-            m_form.statusAreaTop(static_cast<float>(pixelsToTwips(frameHeight + menu)));
-        height = menu + static_cast<int>(std::lround(twipsToPixels(top))) +
-                 statusBar()->sizeHint().height();
+            form().statusAreaTop(static_cast<float>(pixelsToTwips(frameHeight + menu)));
+        height = menu + pixels(top) + statusBar()->sizeHint().height();
     } else {
         const double client =
-            clientHeightFor(twipsToPixels(m_form.windowHeight()), frameHeight + menu);
+            clientHeightFor(twipsToPixels(form().windowHeight()), frameHeight + menu);
         height = static_cast<int>(std::lround(client)) + menu;
     }
     m_appliedFrame = QMargins(frameWidth, frameHeight, 0, 0);
@@ -445,46 +286,16 @@ void MainWindow::applyWindowSize() {
     }
 }
 
-void MainWindow::setBackendStatus(const std::string& line, const std::string& details) {
-    m_form.setBackendNotice(line, details);
-    syncView();
-}
-
-void MainWindow::showNotices() {
-    const std::vector<StatusLine> lines = m_form.statusLines();
+void MainWindow::showStatusLines(const std::vector<StatusLine>& lines) {
     const bool shown = !lines.empty();
     if (shown && m_statusLines == nullptr) {
-        m_statusLines = new QWidget(statusBar());
-        m_statusLines->setObjectName(QStringLiteral("statusLines"));
-        auto* column = new QVBoxLayout(m_statusLines);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        m_statusLines = new StatusLineBar(
+            statusBar(), [this](std::size_t line) { m_core.statusLineClicked(line); });
         statusBar()->setSizeGripEnabled(false);
         statusBar()->addWidget(m_statusLines, 1);
     }
-    while (m_statusLabels.size() < lines.size()) {
-        auto* label = new QLabel(m_statusLines);
-        label->setObjectName(QStringLiteral("statusLine%1").arg(m_statusLabels.size()));
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(false);
-        label->installEventFilter(this);
-        m_statusLines->layout()->addWidget(label);
-        m_statusLabels.push_back(label);
-    }
-    for (std::size_t i = 0; i < m_statusLabels.size(); ++i) {
-        QLabel* label = m_statusLabels[i];
-        if (i >= lines.size()) {
-            label->hide();
-            continue;
-        }
-        label->setText(QString::fromStdString(lines[i].text));
-        // A line with more to say opens its details when clicked.
-        const bool more = !lines[i].details.empty();
-        label->setCursor(more ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        QFont f = font();
-        f.setUnderline(more);
-        label->setFont(f);
-        label->show();
+    if (m_statusLines != nullptr) {
+        m_statusLines->showLines(lines);
     }
     if (shown != m_statusShown) {
         m_statusShown = shown;
@@ -496,34 +307,31 @@ void MainWindow::showNotices() {
     applyWindowSize();
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        const auto at = std::find(m_statusLabels.begin(), m_statusLabels.end(), watched);
-        if (at != m_statusLabels.end()) {
-            m_form.showStatusDetails(static_cast<std::size_t>(at - m_statusLabels.begin()));
-            afterUserEvent();
-            return true;
-        }
+const std::vector<QLabel*>& MainWindow::statusLabels() const {
+    static const std::vector<QLabel*> none;
+    return m_statusLines != nullptr ? m_statusLines->labels() : none;
+}
+
+void MainWindow::moveFocusAfter(std::optional<ControlId> from) {
+    if (!from) {
+        focusNextChild();
+        return;
     }
-    return QMainWindow::eventFilter(watched, event);
+    QWidget* field = m_widgets[indexOf(*from)];
+    QWidget* next = field->nextInFocusChain();
+    while (next != field && ((next->focusPolicy() & Qt::TabFocus) == 0 || !next->isEnabled() ||
+                             !next->isVisibleTo(this))) {
+        next = next->nextInFocusChain();
+    }
+    next->setFocus(Qt::TabFocusReason);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (m_focusNextOnShow) {
-        m_focusNextOnShow = false;
-        QWidget* field = m_widgets[indexOf(ControlId::Text1)];
-        QWidget* next = field->nextInFocusChain();
-        while (next != field && ((next->focusPolicy() & Qt::TabFocus) == 0 || !next->isEnabled() ||
-                                 !next->isVisibleTo(this))) {
-            next = next->nextInFocusChain();
-        }
-        next->setFocus(Qt::TabFocusReason);
-    }
-    if (const QScreen* s = screen(); s != nullptr && s->refreshRate() > 1.0) {
-        m_sync.setFrameInterval(
-            std::chrono::milliseconds(static_cast<int>(std::ceil(1000.0 / s->refreshRate()))));
+    m_core.shown();
+    if (const QScreen* s = screen(); s != nullptr) {
+        m_core.setFrameInterval(
+            ShellCore::frameIntervalOf(s->refreshRate(), m_core.frameInterval()));
     }
     // The window system tells the frame's size only once the window is up.
     QTimer::singleShot(0, this, [this] { applyWindowSize(); });
@@ -541,8 +349,8 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     stopTicking();
-    m_form.close(); // releases the keys the shifter holds down
+    m_core.close(); // releases the keys the shifter holds down
     event->accept();
 }
 
-} // namespace trelvane
+} // namespace trelvane::qt

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 bool QtDesktop::isAvailable() const {
     return !QStandardPaths::findExecutable(m_opener).isEmpty() ||
@@ -17,4 +17,4 @@ bool QtDesktop::launch(const std::string& path) {
     return QProcess::startDetached(m_opener, {absolute});
 }
 
-} // namespace trelvane
+} // namespace trelvane::qt

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 // Opens folders, text files and documents with the desktop's opener (xdg-open): the
 // program is started directly with the absolute path as its one argument.
@@ -23,4 +23,4 @@ private:
     QString m_opener;
 };
 
-} // namespace trelvane
+} // namespace trelvane::qt

@@ -2,17 +2,14 @@
 
 #include "ui/ProgramTexts.h"
 #include "ui/ShellText.h"
+#include "ui/qt/WindowGone.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 
-#include <xcb/xcb.h>
-
-namespace trelvane {
+namespace trelvane::qt {
 
 namespace {
 
@@ -20,37 +17,23 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Ends a dialog's loop when another client destroys its window (xdotool windowclose does):
-// no button of it can be pressed any more, and the program would wait for ever, ticks and
-// all.
-class WindowGone final : public QAbstractNativeEventFilter {
+// Ends a dialog's loop when another client destroys its window: no button of it can be
+// pressed any more, and the program would wait for ever, ticks and all.
+class DialogGone {
 public:
-    explicit WindowGone(QDialog& dialog) : m_dialog(dialog) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~WindowGone() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    WindowGone(const WindowGone&) = delete;
-    WindowGone& operator=(const WindowGone&) = delete;
+    explicit DialogGone(QDialog& dialog)
+        : m_watch(dialog, [this, &dialog] {
+              if (!m_gone) {
+                  m_gone = true;
+                  dialog.reject();
+              }
+          }) {}
 
     bool happened() const { return m_gone; }
 
 private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (m_gone || eventType != "xcb_generic_event_t") {
-            return false;
-        }
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY && m_dialog.internalWinId() != 0 &&
-            static_cast<const xcb_destroy_notify_event_t*>(message)->window ==
-                m_dialog.internalWinId()) {
-            m_gone = true;
-            m_dialog.reject();
-        }
-        return false;
-    }
-
-    QDialog& m_dialog;
     bool m_gone = false;
+    WindowGone m_watch;
 };
 
 } // namespace
@@ -89,7 +72,7 @@ MessageAnswer QtDialogs::showBox(const std::string& text, MessageButtons buttons
     // focused button of a box takes Enter for itself.
     QPushButton* preferred = ok != nullptr ? ok : defaultButton == MessageAnswer::Yes ? yes : no;
     QTimer::singleShot(0, preferred, [preferred] { preferred->setFocus(Qt::OtherFocusReason); });
-    const WindowGone gone(box);
+    const DialogGone gone(box);
     box.exec();
     if (gone.happened()) {
         return buttons == MessageButtons::Ok ? MessageAnswer::Ok : defaultButton;
@@ -146,7 +129,7 @@ QString QtDialogs::fileDialog(const std::string& filter, bool save,
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    const WindowGone gone(dialog);
+    const DialogGone gone(dialog);
     if (dialog.exec() != QDialog::Accepted || gone.happened()) {
         return {};
     }
@@ -171,4 +154,4 @@ QStringList qtNameFilters(std::string_view filter) {
     return out;
 }
 
-} // namespace trelvane
+} // namespace trelvane::qt

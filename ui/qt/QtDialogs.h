@@ -11,7 +11,7 @@
 #include <functional>
 #include <string_view>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 // The window's message boxes and file dialogs with Qt widgets: modal, message boxes
 // without icon and titled "Trelvane". A dialog whose window another client destroys counts
@@ -53,4 +53,4 @@ private:
 // QFileDialog::HideNameFilterDetails, each entry reads as its name.
 QStringList qtNameFilters(std::string_view filter);
 
-} // namespace trelvane
+} // namespace trelvane::qt

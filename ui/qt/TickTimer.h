@@ -9,14 +9,18 @@ class QSocketNotifier;
 class QTimer;
 
 namespace trelvane {
+class TickSource;
+}
 
-// A periodic timer on the Qt event loop that keeps its period: a monotonic timerfd with
-// absolute deadlines, watched by a socket notifier. Each activation runs the callback once,
-// however many periods passed since the last one. Falls back to a precise QTimer where no
-// timerfd can be had.
+namespace trelvane::qt {
+
+// Timer1 on the Qt event loop: the descriptor of a clock that keeps its period, watched by a
+// socket notifier; each activation runs the callback once, however many periods passed since
+// the last one. Without a clock, or where it cannot run, a precise QTimer ticks instead.
 class TickTimer {
 public:
-    explicit TickTimer(std::function<void()> onTick);
+    // `source` may be null; it outlives the timer.
+    explicit TickTimer(std::function<void()> onTick, TickSource* source = nullptr);
     TickTimer(const TickTimer&) = delete;
     TickTimer& operator=(const TickTimer&) = delete;
     ~TickTimer();
@@ -32,10 +36,9 @@ public:
 private:
     void onReadable();
     void runTick();
-    void closeFd();
 
     std::function<void()> m_onTick;
-    int m_fd = -1;
+    TickSource* m_source;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_fallback;
     std::uint64_t m_activations = 0;
@@ -43,4 +46,4 @@ private:
     int m_callbackDepth = 0;
 };
 
-} // namespace trelvane
+} // namespace trelvane::qt

@@ -5,7 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 namespace {
 
@@ -13,6 +13,7 @@ QColor toColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
+// Twips to pixels, the fractions kept: the painter places the rectangles as a label would.
 QRectF pixels(float left, float top, float width, float height) {
     return QRectF(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
                   twipsToPixels(height));
@@ -36,12 +37,11 @@ ZoneMapWidget::ZoneMapWidget(QWidget* parent) : QWidget(parent) {
 
 void ZoneMapWidget::showView(const ZoneMapView& view, bool zonesChanged) {
     const QRectF oldMarker = markerRect();
-    m_view = view;
-    if (zonesChanged) {
+    if (m_picture.take(view, zonesChanged)) {
         for (std::size_t i = 0; i < m_captions.size(); ++i) {
-            m_captions[i] = fromView(view.zones[i].caption);
+            m_captions[i] = fromView(this->view().zones[i].caption);
         }
-        m_markerCaption = fromView(view.markerCaption);
+        m_markerCaption = fromView(this->view().markerCaption);
         update();
         return;
     }
@@ -49,24 +49,21 @@ void ZoneMapWidget::showView(const ZoneMapView& view, bool zonesChanged) {
 }
 
 QRectF ZoneMapWidget::zoneRect(int zone) const {
-    const ZoneRectView& z = m_view.zones[static_cast<std::size_t>(zone)];
+    const ZoneRectView& z = view().zones[static_cast<std::size_t>(zone)];
     return pixels(z.left, z.top, z.width, z.height);
 }
 
 QRectF ZoneMapWidget::markerRect() const {
-    return pixels(m_view.markerLeft, m_view.markerTop, m_view.markerSize, m_view.markerSize);
-}
-
-bool ZoneMapWidget::zoneDrawn(int zone) const {
-    const ZoneRectView& z = m_view.zones[static_cast<std::size_t>(zone)];
-    return z.visible && z.width > 0 && z.height > 0;
+    const ZoneMapView& v = view();
+    return pixels(v.markerLeft, v.markerTop, v.markerSize, v.markerSize);
 }
 
 void ZoneMapWidget::paintEvent(QPaintEvent* event) {
     ++m_paints;
+    const ZoneMapView& v = view();
     QPainter p(this);
     p.setClipRect(event->rect());
-    p.fillRect(rect(), toColor(m_view.background));
+    p.fillRect(rect(), toColor(v.background));
     const QColor windowText = palette().color(QPalette::WindowText);
     // Zone 0 at the bottom of the stack, 7 on top; captions centred at the top of the zone,
     // clipped to it, as a label draws them.
@@ -79,15 +76,16 @@ void ZoneMapWidget::paintEvent(QPaintEvent* event) {
         if (!r.intersects(dirty)) {
             continue; // most repaints are the marker's few pixels: no text to lay out
         }
-        p.fillRect(r, toColor(m_view.zones[static_cast<std::size_t>(i)].background));
+        const ZoneRectView& z = v.zones[static_cast<std::size_t>(i)];
+        p.fillRect(r, toColor(z.background));
         p.setPen(windowText);
         p.drawText(r, Qt::AlignHCenter | Qt::AlignTop, m_captions[static_cast<std::size_t>(i)]);
     }
     if (!markerRect().intersects(dirty)) {
         return;
     }
-    p.setPen(toColor(m_view.markerColour));
+    p.setPen(toColor(v.markerColour));
     p.drawText(markerRect(), Qt::AlignHCenter | Qt::AlignTop, m_markerCaption);
 }
 
-} // namespace trelvane
+} // namespace trelvane::qt

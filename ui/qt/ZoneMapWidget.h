@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Controls.h"
+#include "ui/ShellCore.h"
 
 #include <QString>
 #include <QWidget>
@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 // The zone map Frame1, painted in one piece from the window's ZoneMapView: black, the
 // zone rectangles from 0 at the bottom to 7 on top, the stick marker above them.
@@ -19,22 +19,23 @@ public:
     // Takes a new picture. With zonesChanged false only the marker moved, and only the
     // pixels it left and the ones it now covers are repainted.
     void showView(const ZoneMapView& view, bool zonesChanged);
-    const ZoneMapView& view() const { return m_view; }
+    const ZoneMapView& view() const { return m_picture.view(); }
     // The place of a zone rectangle or of the marker in pixels of this widget.
     QRectF zoneRect(int zone) const;
     QRectF markerRect() const;
     // Whether zone `zone` is drawn at all.
-    bool zoneDrawn(int zone) const;
+    bool zoneDrawn(int zone) const { return m_picture.zoneDrawn(zone); }
     std::uint64_t paintCount() const { return m_paints; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ZoneMapView m_view;
+    ZoneMapPicture m_picture;
+    // The picture's captions as Qt text, made when the zones change rather than at each paint.
     std::array<QString, kZoneCount> m_captions;
     QString m_markerCaption;
     std::uint64_t m_paints = 0;
 };
 
-} // namespace trelvane
+} // namespace trelvane::qt

@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 // Keeps from every window of the program the key events that the program's own key output
 // caused: each key event that comes from the window system is asked about once, before
@@ -15,7 +15,7 @@ namespace trelvane {
 // blocked by a box or dialog that opened or unblocked by one that closed (the toolkit drops
 // key events to a blocked window before any filter sees them). Which events are the
 // program's own is decided by whoever passes `isOwn`.
-class KeyEventGate final : public QObject {
+class OwnKeyEventGate final : public QObject {
 public:
     // A key event as the window system gave it.
     struct NativeKey {
@@ -29,11 +29,11 @@ public:
     };
     using IsOwn = std::function<bool(const NativeKey& key)>;
 
-    KeyEventGate(IsOwn isOwn, std::function<void(bool focused)> focusChanged,
-                 std::function<void()> modalChanged = {});
-    ~KeyEventGate() override;
-    KeyEventGate(const KeyEventGate&) = delete;
-    KeyEventGate& operator=(const KeyEventGate&) = delete;
+    OwnKeyEventGate(IsOwn isOwn, std::function<void(bool focused)> focusChanged,
+                    std::function<void()> modalChanged = {});
+    ~OwnKeyEventGate() override;
+    OwnKeyEventGate(const OwnKeyEventGate&) = delete;
+    OwnKeyEventGate& operator=(const OwnKeyEventGate&) = delete;
 
     // Key events dropped so far.
     std::uint64_t dropped() const { return m_dropped; }
@@ -59,4 +59,4 @@ private:
     std::uint64_t m_dropped = 0;
 };
 
-} // namespace trelvane
+} // namespace trelvane::qt

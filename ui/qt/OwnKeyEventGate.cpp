@@ -1,25 +1,25 @@
-#include "ui/qt/KeyEventGate.h"
+#include "ui/qt/OwnKeyEventGate.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
 
-namespace trelvane {
+namespace trelvane::qt {
 
 namespace {
 
 // Presses whose key press may still come; far more than the toolkit ever holds back.
 constexpr std::size_t kPressesKept = 64;
 
-bool isSameEvent(const KeyEventGate::NativeKey& a, const KeyEventGate::NativeKey& b) {
+bool isSameEvent(const OwnKeyEventGate::NativeKey& a, const OwnKeyEventGate::NativeKey& b) {
     return a.code == b.code && a.press == b.press && a.timestamp == b.timestamp;
 }
 
 } // namespace
 
-KeyEventGate::KeyEventGate(IsOwn isOwn, std::function<void(bool focused)> focusChanged,
-                           std::function<void()> modalChanged)
+OwnKeyEventGate::OwnKeyEventGate(IsOwn isOwn, std::function<void(bool focused)> focusChanged,
+                                 std::function<void()> modalChanged)
     : m_isOwn(std::move(isOwn)), m_focusChanged(std::move(focusChanged)),
       m_modalChanged(std::move(modalChanged)) {
     QCoreApplication::instance()->installEventFilter(this);
@@ -34,17 +34,17 @@ KeyEventGate::KeyEventGate(IsOwn isOwn, std::function<void(bool focused)> focusC
     }
 }
 
-KeyEventGate::~KeyEventGate() {
+OwnKeyEventGate::~OwnKeyEventGate() {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->removeEventFilter(this);
     }
 }
 
-bool KeyEventGate::decide(const NativeKey& key) {
+bool OwnKeyEventGate::decide(const NativeKey& key) {
     return m_isOwn && m_isOwn(key);
 }
 
-bool KeyEventGate::eventFilter(QObject* watched, QEvent* event) {
+bool OwnKeyEventGate::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool window = watched->isWindowType();
     if (type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked) {
@@ -106,4 +106,4 @@ bool KeyEventGate::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-} // namespace trelvane
+} // namespace trelvane::qt
