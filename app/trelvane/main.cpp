@@ -193,7 +193,16 @@ int main(int argc, char** argv) {
     if (!keyNotice.status.empty()) {
         std::cerr << "trelvane: " << keyNotice.status << '\n';
     }
-#include "platform/linux/TimerFdTickSource.h"
+    qt::QtDialogs dialogs;
+    qt::QtDesktop desktop;
+    Form2 form(Form2Services{*backends.stick, *backends.keys, *backends.waiter, dialogs,
+                             *backends.files, desktop, folder, nullptr, backends.shifter.get()});
+    TimerFdTickSource ticks;
+    qt::ShellOptions shellOptions;
+    shellOptions.wake = backends.wake.get();
+    shellOptions.ticks = &ticks;
+    qt::MainWindow window(form, shellOptions);
+    window.setBackendStatus(keyNotice.statusLine, keyNotice.status);
     const KeyOutputTroubles::Attachment troublesShown(troubles, form);
     // However the program ends, the keys it holds go up; and none of them acts on its window.
     const AbnormalEndRelease abnormalEnd([](void* f) { static_cast<Form2*>(f)->releaseHeldKeys(); },
