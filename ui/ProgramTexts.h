@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 namespace trelvane {
 
@@ -14,9 +15,13 @@ inline constexpr const char* kAlreadyRunningMessage =
     "Trelvane 已在运行：两个副本会读取同一个摇杆，每个按键都会发送两次。请使用已打开的 "
     "Trelvane 窗口。";
 
-// No lock could be had that keeps a second copy from starting (`problem` says why): the
-// program does not start.
-inline std::string noInstanceLockMessage(const std::string& problem) {
+// No lock could be had that keeps a second copy from starting, at `path` for the system's
+// error `systemError` (0: the folder is not the user's alone): the program does not start.
+inline std::string noInstanceLockMessage(const std::string& path, int systemError) {
+    const std::string problem =
+        systemError != 0
+            ? path + ": " + std::error_code(systemError, std::generic_category()).message()
+            : path + " is not a folder of this user's alone";
     return "Trelvane cannot make sure that it runs only once (" + problem +
            "), so it does not start: two copies would read the same joystick and send every key "
            "twice.\r"

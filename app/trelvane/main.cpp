@@ -166,7 +166,9 @@ int main(int argc, char** argv) {
         return sayWhyNotStarted(argv[0], kAlreadyRunningMessage, true);
     }
     if (instance.state() == InstanceLock::State::Unavailable) {
-        return sayWhyNotStarted(argv[0], noInstanceLockMessage(instance.problem()), false);
+        return sayWhyNotStarted(
+            argv[0], noInstanceLockMessage(instance.problem().path, instance.problem().systemError),
+            false);
     }
 
     // Before Qt and SDL start threads: XTest's watchdog is forked here.

@@ -8,15 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 namespace trelvane {
 
 namespace {
-
-std::string reason(int err) {
-    return std::error_code(err, std::generic_category()).message();
-}
 
 // A folder (not a link to one) that belongs to the user and that nobody else may enter.
 bool isPrivateFolder(const std::string& path) {
@@ -38,7 +33,7 @@ bool socketAddress(const std::string& path, sockaddr_un& address) {
 
 } // namespace
 
-std::string lockFolder(const LockPlaces& places, std::string& problem) {
+std::string lockFolder(const LockPlaces& places, LockProblem& problem) {
     const std::string uid = std::to_string(::getuid());
     // Made by the system for the user's sessions, and the same for all of them.
     const std::string session = places.sessionRoot + "/" + uid;
@@ -48,11 +43,11 @@ std::string lockFolder(const LockPlaces& places, std::string& problem) {
     const std::string folder = places.tmp + "/trelvane-" + uid;
     // Someone else may have made it first, to read or swap the lock: it must be ours alone.
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        problem = folder + ": " + reason(errno);
+        problem = {folder, errno};
         return {};
     }
     if (!isPrivateFolder(folder)) {
-        problem = folder + " is not a folder of this user's alone";
+        problem = {folder, 0};
         return {};
     }
     return folder;
@@ -67,7 +62,7 @@ InstanceLock::InstanceLock(const std::string& name, const LockPlaces& places) {
     m_socketPath = folder + "/" + name + ".sock";
     m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
-        m_problem = m_path + ": " + reason(errno);
+        m_problem = {m_path, errno};
         return;
     }
     // A record lock belongs to the process: a child does not inherit it, and it goes when
@@ -79,7 +74,7 @@ InstanceLock::InstanceLock(const std::string& name, const LockPlaces& places) {
         if (errno == EACCES || errno == EAGAIN) {
             m_state = State::HeldByAnother;
         } else {
-            m_problem = m_path + ": " + reason(errno);
+            m_problem = {m_path, errno};
         }
         return;
     }

@@ -13,10 +13,17 @@ struct LockPlaces {
     std::string tmp = "/tmp";
 };
 
+// Why no lock could be made: the path it failed at, and the system's error number (0: the
+// folder is not the user's alone).
+struct LockProblem {
+    std::string path;
+    int systemError = 0;
+};
+
 // The folder of the lock: the session folder SESSIONROOT/UID when it is a folder of the
-// user's alone (no link); else TMP/trelvane-UID, made 0700 when it is not there. Empty, with a
-// reason in `problem`, when that last one is not the user's alone.
-std::string lockFolder(const LockPlaces& places, std::string& problem);
+// user's alone (no link); else TMP/trelvane-UID, made 0700 when it is not there. Empty, with
+// `problem` set, when that last one is not the user's alone.
+std::string lockFolder(const LockPlaces& places, LockProblem& problem);
 
 // One copy of a program per user: a lock on NAME.lock in lockFolder(). The kernel lets go of
 // it when the process ends, however it ends; a program started from this one does not inherit
@@ -38,7 +45,7 @@ public:
 
     State state() const { return m_state; }
     const std::string& path() const { return m_path; }
-    const std::string& problem() const { return m_problem; }
+    const LockProblem& problem() const { return m_problem; }
 
     // While held: readable when another start has asked this copy to come to the front; -1
     // when no one can ask.
@@ -55,7 +62,7 @@ private:
     State m_state = State::Unavailable;
     std::string m_path;
     std::string m_socketPath;
-    std::string m_problem;
+    LockProblem m_problem;
 };
 
 } // namespace trelvane

@@ -178,7 +178,7 @@ TEST_F(InstanceLockTest, TheEnvironmentPlaysNoPart) {
             const ScopedEnv second("XDG_RUNTIME_DIR", runtime);
             const ScopedEnv tmp("TMPDIR", (m_dir / "elsewhere").string());
             const InstanceLock lock("test", m_places);
-            EXPECT_EQ(lock.state(), InstanceLock::State::HeldByAnother) << lock.problem();
+            EXPECT_EQ(lock.state(), InstanceLock::State::HeldByAnother) << lock.problem().path;
             EXPECT_EQ(lock.path(), folder + "/test.lock");
         }
         holder.end();
@@ -222,7 +222,7 @@ TEST_F(InstanceLockTest, WithoutASessionFolderItUsesAPrivateFolderOfItsOwn) {
         }
         {
             const InstanceLock lock("test", m_places);
-            EXPECT_EQ(lock.state(), InstanceLock::State::Held) << lock.problem();
+            EXPECT_EQ(lock.state(), InstanceLock::State::Held) << lock.problem().path;
             EXPECT_EQ(lock.path(), m_own + "/test.lock");
         }
         struct stat st {};
@@ -238,7 +238,8 @@ TEST_F(InstanceLockTest, WithoutASessionFolderItUsesAPrivateFolderOfItsOwn) {
         c.make(m_own, m_dir);
         const InstanceLock lock("test", m_places);
         EXPECT_EQ(lock.state(), InstanceLock::State::Unavailable);
-        EXPECT_NE(lock.problem().find(m_own), std::string::npos) << lock.problem();
+        EXPECT_EQ(lock.problem().path, m_own);
+        EXPECT_EQ(lock.problem().systemError, 0) << "not the user's alone";
         EXPECT_FALSE(fs::exists(fs::path(m_own) / "test.lock"));
         EXPECT_FALSE(fs::exists(m_dir / "elsewhere" / "test.lock"));
     }
