@@ -112,7 +112,16 @@ TEST(WinCrashGuard, AnAbnormalEndInGearReleasesTheKeyThenEndsAsBefore) {
         // Without the guard the key stays down, and the program ends the same way.
         const ProbeRun unguarded = runProbe(kind, L"--unguarded");
         ASSERT_TRUE(unguarded.ended);
-        EXPECT_EQ(unguarded.lines, (std::vector<std::string>{down, "crash"}));
+        // An exception thrown while the tick runs inside a window procedure (a nudge through a
+        // loop of the system's) may be swallowed where the system calls the procedure; the
+        // next tick then throws again. The key stays down all the same: no "up" follows.
+        std::vector<std::string> lines = unguarded.lines;
+        lines.erase(std::unique(lines.begin(), lines.end(),
+                                [](const std::string& a, const std::string& b) {
+                                    return a == "crash" && b == "crash";
+                                }),
+                    lines.end());
+        EXPECT_EQ(lines, (std::vector<std::string>{down, "crash"}));
         EXPECT_EQ(unguarded.status, guarded.status);
         EXPECT_NE(guarded.status, 0u);
         // That key is let up here, so that the desktop has no key left down.
